@@ -116,7 +116,9 @@ TEST(LightningRecords, WritingWhatWasReadGivesVersionTwoBytes) {
     EXPECT_FALSE(again.failed);
     EXPECT_EQ(again.remaining, 0u);
     EXPECT_EQ(tw_test::Written(*again.object), written);
-    if (std::string(f.name) == "LightningV2") EXPECT_EQ(written, tw_test::Bytes(f));
+    if (std::string(f.name) == "LightningV2") {
+      EXPECT_EQ(written, tw_test::Bytes(f));
+    }
     auto* d = tw_test::As<DS_LightningGN>(again);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->m_Seed.Get(), 1234u);
