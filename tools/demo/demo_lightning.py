@@ -21,15 +21,16 @@ def _colour(r, g, b):
     return r | (g << 8) | (b << 16)
 
 
-def bolt(name, start, end, subdivisions, forks, hidden, seed, random_each_time):
+def bolt(name, start, end, subdivisions, forks, hidden):
     """A bolt that strikes now and then for a moment (a random cycle: hidden `hidden`
     hundredths, shown 0.25 to 0.45 s, a quick fade in and a slower fade out), flickering
-    while it shows."""
+    while it shows. It goes on with the running random sequence (a new shape each time):
+    a bolt that reseeded at each strike would restart every other object's draws with it."""
     first, second, third = forks
     return lambda w: lightning.lightning_gn(
-        w, core_width=5, subdivisions=subdivisions, displacement=55, seed=seed, fork_length=45, fork_angle=22,
+        w, core_width=5, subdivisions=subdivisions, displacement=55, fork_length=45, fork_angle=22,
         taper=70, first_forks=first, second_forks=second, third_forks=third, flicker=55, glow_width=26,
-        random_each_time=random_each_time,
+        random_each_time=1,
         string=dict(start=start, end=end,
                     tex=dict(images=[BOLT_LINK], effect=EFFECT_LINK, colour1=(_colour(240, 244, 255), 0),
                              colour2=(_colour(110, 130, 255), 45), blend=1,
@@ -42,12 +43,10 @@ def add_lightning(slides, pictures, png_rgba_bytes, W, H):
     effect is the one the particle generators already store."""
     pictures.append((BOLT_LINK, BOLT_PICTURE, png_rgba_bytes(32, 32, paint_bolt)))
     storm = [
-        # A branching strike from the clouds to the hills left of the moon, a new shape
-        # each time.
-        bolt("Lightning", (0.44 * W, 0.0, 0.0), (0.50 * W, 0.82 * H, 0.0), 6, (3, 2, 2), (250, 600), 0, 1),
-        # A smaller, distant one far to the left that always strikes the same way.
-        bolt("Distant lightning", (0.10 * W, 0.05 * H, 0.0), (0.16 * W, 0.60 * H, 0.0), 5, (2, 1, 0), (400, 900),
-             1977, 0),
+        # A branching strike from the clouds to the hills left of the moon.
+        bolt("Lightning", (0.44 * W, 0.0, 0.0), (0.50 * W, 0.82 * H, 0.0), 6, (3, 2, 2), (250, 600)),
+        # A smaller, distant one far to the left.
+        bolt("Distant lightning", (0.10 * W, 0.05 * H, 0.0), (0.16 * W, 0.60 * H, 0.0), 5, (2, 1, 0), (400, 900)),
     ]
     slides[3]["objects"] = tuple(slides[3].get("objects", ())) + tuple(storm)
 
