@@ -114,17 +114,8 @@ void DS_Firework::FillSparks(DS_ParticlesObj& runtime) {
 }
 
 void DS_Firework::Render(DS_ABRender& context, DS_ParticlesObj& runtime) {
-  Effect* effect = m_Effect.Get();
-  if (!effect || !m_RenderTarget || !m_RenderTarget->IsValid() || runtime.BatchCount() < kBatchCount) return;
-  effect->SetTechnique("BlendMask_Max");
-  effect->SetTexture("Texture1", FrameTexture(0));
-  if (!BeginMask(context, 0x00000000)) return;
-  DrawMaskBatch(context, kSparkBatch, effect);
-  IDirect3DTexture9* sparkMask = SwapToGlowMask();
-  DrawMaskBatch(context, kGlowBatch, effect);
-  EndMask(context);
-
-  DrawGlowComposite(context, effect, sparkMask);
+  if (runtime.BatchCount() < kBatchCount) return;
+  DrawMaxMasks(context, kSparkBatch, kGlowBatch);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -197,6 +197,20 @@ void DS_TexParticleGenerator::DrawGlowComposite(DS_ABRender& context, Effect*& e
   context.Draw(context.GetScreenQuad(), &effect);
 }
 
+void DS_TexParticleGenerator::DrawMaxMasks(DS_ABRender& context, size_t particles, size_t glows) {
+  Effect* effect = m_Effect.Get();
+  if (!effect || !m_RenderTarget || !m_RenderTarget->IsValid()) return;
+  effect->SetTechnique("BlendMask_Max");
+  effect->SetTexture("Texture1", FrameTexture(0));
+  if (!BeginMask(context, 0x00000000)) return;
+  DrawMaskBatch(context, particles, effect);
+  IDirect3DTexture9* particleMask = SwapToGlowMask();
+  DrawMaskBatch(context, glows, effect);
+  EndMask(context);
+
+  DrawGlowComposite(context, effect, particleMask);
+}
+
 bool DS_TexParticleGenerator::ReadPart(DS_IOF_Virtual& archive) {
   ReadFields(archive, ReadKnownRecordHead(archive));
   return !archive.Failed();

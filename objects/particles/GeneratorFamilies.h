@@ -68,6 +68,10 @@ public:
   // "Main": "Texture1" the scene so far, "Texture2" the glow mask (the pair's current
   // texture), "Texture3" the particle mask, over the whole screen.
   void DrawGlowComposite(DS_ABRender& context, Effect*& effect, IDirect3DTexture9* particleMask);
+  // The fireworks' and the lightning's drawing: batch `particles` into the particle mask
+  // and batch `glows` into the glow mask, both through "BlendMask_Max" with image 0, then
+  // "Main". Nothing without the effect or a valid target.
+  void DrawMaxMasks(DS_ABRender& context, size_t particles, size_t glows);
 
   // The part "DS_TexParticleGenerator", versions 1 to 3 (3 written), then the base part.
   bool ReadPart(DS_IOF_Virtual& archive);

@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "demo"))
 from docbuilder import Writer, abobj_part  # noqa: E402
 from make_demo import HEADER, png_bytes, png_rgba_bytes, resource_store, slide  # noqa: E402
 import effects  # noqa: E402
+import lightning  # noqa: E402
 import particles  # noqa: E402
 import sprites  # noqa: E402
 
@@ -231,6 +232,22 @@ def falling_star_rows():
         "Fireworks": (document([firework], pictures, records),
                       [(40, 50, (255, 0, 0)), (34, 44, (255, 0, 0)), (55, 50, (200, 255, 50)),
                        (40, 33, (200, 255, 50)), (70, 50, LEFT), (120, 50, RIGHT)]),
+    }
+
+
+def lightning_rows():
+    """The lightning: a straight bolt (no steps, no forks) from (20, 50) towards (140, 50)
+    that ends at 0.67 of the way, x = 100.4: a 10 px opaque red core over a 30 px opaque
+    green glow, drawn into its masks and composited over the scene so far (blend mode 1).
+    Where the glow alone lies, the left half screened with green: (200, 255, 50)."""
+    pictures, records = star_resources()
+    tex = dict(star_tex(1, "lightning"), blend=1)
+    bolt = lambda w: lightning.lightning_gn(  # noqa: E731
+        w, core_width=10, glow_width=30, string=dict(start=(20.0, 50.0, 0.0), end=(140.0, 50.0, 0.0), tex=tex))
+    return {
+        "Lightning": (document([bolt], pictures, records),
+                      [(60, 50, (255, 0, 0)), (95, 50, (255, 0, 0)), (60, 60, (200, 255, 50)),
+                       (60, 39, (200, 255, 50)), (60, 20, LEFT), (130, 50, RIGHT), (5, 50, LEFT)]),
     }
 
 
@@ -508,6 +525,7 @@ def passing():
                            (40, 20, LEFT), (120, 80, RIGHT), (10, 50, LEFT), (150, 50, RIGHT)]),
         **air_brush_rows(),
         **falling_star_rows(),
+        **lightning_rows(),
         **animated_font_rows(),
         **pattern_light_rows(),
         **wave_water_rows(),

@@ -11,6 +11,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 
 from docbuilder import Writer, interval  # noqa: E402
 import effects  # noqa: E402
+import lightning  # noqa: E402
 import particles  # noqa: E402
 import sprites  # noqa: E402
 from fixture_header import write_header  # noqa: E402
@@ -118,6 +119,18 @@ def falling_star_records():
     }
 
 
+def lightning_records():
+    string = dict(start=(20.0, 30.0, 0.0), end=(280.0, 170.0, 0.0),
+                  tex=star_tex([("pictures\\bolt.png", 95)]))
+    fields = dict(core_width=8, subdivisions=4, displacement=60, seed=321, fork_length=40, fork_angle=30, taper=25,
+                  first_forks=3, second_forks=2, third_forks=2, flicker=50, glow_width=28, random_each_time=0)
+    return {
+        "LightningGN": lambda w: lightning.lightning_gn(w, string=string, **fields),
+        "LightningGNV1": lambda w: lightning.lightning_gn(w, version=1, old=(300, 400, 1500, 200, 900, 5, 6),
+                                                          string=string, **fields),
+    }
+
+
 def animated_font_records():
     module = "velmora.dll"
     return {
@@ -221,7 +234,7 @@ def effect_records():
 
 def main(path):
     fixtures = {}
-    for name, write in {**records(), **air_brush_records(), **falling_star_records(),
+    for name, write in {**records(), **air_brush_records(), **falling_star_records(), **lightning_records(),
                         **animated_font_records(), **effect_records()}.items():
         w = Writer()
         write(w)
