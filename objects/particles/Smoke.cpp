@@ -52,7 +52,7 @@ void DS_Smoke::UpdateFrame(float time, DS_ParticlesObj& runtime) {
 void DS_Smoke::FillPuffs(DS_ParticlesObj& runtime) {
   // The emission keeps the list within what one batch holds; the slots are capped again
   // here so that a list filled another way cannot write past them.
-  const size_t n = std::min(m_Particles.size(), kMaxQuadsPerBuffer);
+  const size_t n = std::min<size_t>(m_Particles.size(), kMaxQuadsPerBuffer);
   runtime.ReserveQuads(0, n);
   if (!runtime.LockBatch(0)) return;
   const float side = float(m_SecondValue.Get());
