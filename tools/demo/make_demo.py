@@ -38,6 +38,7 @@ from docbuilder import Writer  # noqa: E402
 import demo_sprites  # noqa: E402
 import demo_particles  # noqa: E402
 import demo_effects  # noqa: E402
+import demo_smoke_rays  # noqa: E402
 
 HEADER = "KVQ v 4.0.0"
 PICTURE_W, PICTURE_H = 1024, 640
@@ -305,6 +306,7 @@ def build(out_path, probes_path=None, still=False):
         add_sounds(slides, audio_files, stored_records)
         demo_sprites.add_sprites(slides, sprite_pictures, png_rgba_bytes, W, H)
         demo_particles.add_particles(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
+        demo_smoke_rays.add_smoke_rays(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
         demo_effects.add_effects(slides, stored_records, guid_images, png_rgba_bytes, W, H,
                                  pictures=sprite_pictures)
     used = {s["picture"] for s in slides} | {border}
