@@ -66,6 +66,7 @@ void DS_RadialRays::BuildFan(std::vector<SpriteQuad>& quads) const {
   int alphaByte = m_Color1.Alpha();
   const float k = m_FadeDepth.Derived();
   const float fade = k + TimeLine().GetAlpha() * (1.0f - k);
+  // The time line's fade target: 0 shrinks the rays, 1 takes their alpha, others leave them.
   switch (TimeLine().m_FadeTarget.Get()) {
     case 0:
       length *= fade;

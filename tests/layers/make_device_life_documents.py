@@ -280,7 +280,8 @@ def smoke_ray_rows():
         w, length=30, width=10, count=4, static=dict(centre=(120.0, 50.0, 0.0),
                                                      tex=tex("rays", particles_link, 0x0000FF)))
     # Opaque blue smoke rising straight up from (40, 95) at 100 px/s, 20 puffs a second of
-    # 2 s each, 12 px at birth: a column at x 40 that is opaque from about 10 to 90 px up.
+    # 2 s each, 12 px at birth: a column at x 40 that is opaque from
+    # 25 to 100 px up (puffs 0.25 to 1 s old).
     smoke = lambda w: smoke_rays.smoke(  # noqa: E731
         w, wind=50, origin=dict(life=50, rate=20, second=12, direction=90, clock=50, centre=(40.0, 95.0, 0.0),
                                 tex=tex("smoke", smoke_link, 0xFF0000)))

@@ -110,8 +110,9 @@ TEST_F(SmokeRaysDevice, RaysThatCannotBeDrawnLeaveThePicture) {
 }
 
 // A smoke at (160, 190) rising straight up at 100 px/s, 20 opaque blue puffs a second of
-// 2 s each, 30 px at birth. A puff is at its most opaque 0.4 s old (60 px up: alpha
-// 1.6 - 0.6 = 1 at 0.6 s, clamped to 1 before), where the column is several puffs thick.
+// 2 s each, 30 px at birth. A puff's alpha rises by 5 - 1 per second for 0.4 s and then
+// falls by 1 per second: 1 or more (drawn as 1) from 0.25 s to 1 s old, 25 to 100 px up,
+// where the column is several puffs thick.
 DS_Smoke Chimney() {
   DS_Smoke d;
   d.m_OriginLife.Set(50u);
