@@ -25,6 +25,7 @@ from make_demo import HEADER, png_bytes, png_rgba_bytes, resource_store, slide  
 import effects  # noqa: E402
 import lightning  # noqa: E402
 import particles  # noqa: E402
+import smoke_rays  # noqa: E402
 import sprites  # noqa: E402
 
 PICTURE_W, PICTURE_H = 160, 100
@@ -270,6 +271,43 @@ def animated_font_rows():
                          [(20, 30, MAGENTA), (51, 61, MAGENTA), (35, 45, MAGENTA), (52, 45, LEFT), (19, 45, LEFT),
                           (100, 50, white), (115, 65, white), (99, 58, RIGHT), (116, 58, RIGHT), (108, 66, RIGHT),
                           (150, 90, RIGHT)]),
+    }
+
+
+def smoke_ray_rows():
+    """Radial rays and smoke over an opaque white 8 x 8 picture. The rays go through the
+    particle effect's mask (a render-target pair of the store) and composite; the smoke
+    draws its puffs straight over the frame with the smoke effect."""
+    white_link, particles_link, smoke_link = ("life\\white.png", 3050), ("life\\particles.fx", 3051), \
+        ("life\\smoke.fx", 3052)
+    effects_dir = os.path.join(HERE, "..", "..", "tools", "demo", "effects")
+    with open(os.path.join(effects_dir, "particles.fx"), "rb") as f:
+        particle_fx = f.read()
+    with open(os.path.join(effects_dir, "smoke.fx"), "rb") as f:
+        smoke_fx = f.read()
+    pictures = [(white_link, "white.png", png_rgba_bytes(8, 8, lambda x, y: (255, 255, 255, 255)))]
+    records = [(particles_link, "particles.fx", particle_fx), (smoke_link, "smoke.fx", smoke_fx)]
+
+    def tex(name, effect, colour):
+        return dict(images=[white_link], effect=effect, colour1=(colour, 0), generator=dict(abobj=dict(name=name)))
+
+    # Four opaque red rays 30 long and 10 wide from (120, 50): x 120..150 and 90..120 at
+    # y 45..55, y 20..50 and 50..80 at x 115..125; they stand still.
+    rays = lambda w: smoke_rays.radial_rays(  # noqa: E731
+        w, length=30, width=10, count=4, static=dict(centre=(120.0, 50.0, 0.0),
+                                                     tex=tex("rays", particles_link, 0x0000FF)))
+    # Opaque blue smoke rising straight up from (40, 95) at 100 px/s, 20 puffs a second of
+    # 2 s each, 12 px at birth: a column at x 40 that is opaque from
+    # 25 to 100 px up (puffs 0.25 to 1 s old).
+    smoke = lambda w: smoke_rays.smoke(  # noqa: E731
+        w, wind=50, origin=dict(life=50, rate=20, second=12, direction=90, clock=50, centre=(40.0, 95.0, 0.0),
+                                tex=tex("smoke", smoke_link, 0xFF0000)))
+    return {
+        "RadialRays": (document([rays], pictures, records),
+                       [(140, 50, RED), (100, 50, RED), (120, 30, RED), (120, 70, RED), (140, 70, RIGHT),
+                        (100, 30, RIGHT), (40, 20, LEFT)]),
+        "Smoke": (document([smoke], pictures, records),
+                  [(40, 35, BLUE), (40, 60, BLUE), (10, 50, LEFT), (70, 50, LEFT), (120, 50, RIGHT)]),
     }
 
 
@@ -527,6 +565,7 @@ def passing():
         **falling_star_rows(),
         **lightning_rows(),
         **animated_font_rows(),
+        **smoke_ray_rows(),
         **pattern_light_rows(),
         **wave_water_rows(),
         **fire_rows(),

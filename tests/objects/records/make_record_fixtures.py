@@ -13,6 +13,7 @@ from docbuilder import Writer, interval  # noqa: E402
 import effects  # noqa: E402
 import lightning  # noqa: E402
 import particles  # noqa: E402
+import smoke_rays  # noqa: E402
 import sprites  # noqa: E402
 from fixture_header import write_header  # noqa: E402
 
@@ -144,6 +145,21 @@ def animated_font_records():
     }
 
 
+def smoke_ray_records():
+    tex = dict(images=[("pictures\\puff.png", 95), ("pictures\\ray.png", 96)], effect=("fx\\smoke.fx", 97),
+               colour1=(0x8899AA, 30), colour2=(0x112233, 10), blend=2, mirror_v=1, mirror_h=1,
+               generator=dict(stored=[(5.0, 6.0, 0.0)], life=15, rate=9, size=7, speed=3, path_emission=1,
+                              abobj=dict(name="damaged", time_line_args=dict(mode=1, intervals=[interval(0.0, 5.0)]))))
+    return {
+        "Smoke": lambda w: smoke_rays.smoke(
+            w, wind=70, origin=dict(life=60, rate=12, second=40, direction=80, clock=55, centre=(150.0, 190.0, 0.0),
+                                    tex=dict(tex, images=tex["images"][:1]))),
+        "RadialRays": lambda w: smoke_rays.radial_rays(
+            w, length=120, width=16, count=24, image=1, random=1, seed=99, irregularity=40, turn_speed=10,
+            turn_mode=2, fade_depth=30, swing=60, static=dict(centre=(250.0, 40.0, 0.0), tex=tex)),
+    }
+
+
 # -- shader effects: each family's records, {name: writer} as in records() ------------------
 
 def fx_base(**kw):
@@ -235,7 +251,7 @@ def effect_records():
 def main(path):
     fixtures = {}
     for name, write in {**records(), **air_brush_records(), **falling_star_records(), **lightning_records(),
-                        **animated_font_records(), **effect_records()}.items():
+                        **animated_font_records(), **smoke_ray_records(), **effect_records()}.items():
         w = Writer()
         write(w)
         fixtures[name] = w.bytes()
