@@ -83,16 +83,20 @@ void DS_Plant::Render(DS_ABRender& context, DS_ParticlesObj& runtime) {
   IDirect3DTexture9* texture = FrameTexture(0);
   // Without its effect or its picture the plant has nothing to sway.
   if (!effect || !texture) return;
+  SetSwayValues(*effect, texture);
+  DrawRect(context, runtime);
+}
+
+void DS_Plant::SetSwayValues(Effect& effect, IDirect3DTexture9* texture) const {
   float colour[4];
   EffectColour(colour);
-  effect->SetTechnique("Main");
-  effect->SetTexture("Texture", texture);
-  effect->SetFloat("Time", m_SwaySpeed.Time());
-  effect->SetFloat("Frequency", m_Frequency.Derived());
-  effect->SetFloat("WMagnitude", m_WMagnitude.Derived());
-  effect->SetFloat("BMagnitude", m_BMagnitude.Derived());
-  effect->SetFloatArray("color", colour, 4);
-  DrawRect(context, runtime);
+  effect.SetTechnique("Main");
+  effect.SetTexture("Texture", texture);
+  effect.SetFloat("Time", m_SwaySpeed.Time());
+  effect.SetFloat("Frequency", m_Frequency.Derived());
+  effect.SetFloat("WMagnitude", m_WMagnitude.Derived());
+  effect.SetFloat("BMagnitude", m_BMagnitude.Derived());
+  effect.SetFloatArray("color", colour, 4);
 }
 
 void DS_Plant::ReadFields(DS_IOF_Virtual& archive, unsigned) {

@@ -42,8 +42,10 @@ public:
   DS_ParticleGenerator* Clone() override { return new DS_Plant(*this); }
   // Advances the sway clock.
   void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
-  // "Main" with "Texture", "Time", "Frequency", "WMagnitude", "BMagnitude" and "color".
+  // The sway values on the effect, then batch 0; without an effect or a picture nothing.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
+  // "Main" with "Texture", "Time", "Frequency", "WMagnitude", "BMagnitude" and "color".
+  void SetSwayValues(Effect& effect, IDirect3DTexture9* texture) const;
   // (1, 1, 1, a): a is the time line's alpha when it fades the colour's alpha, else 1.
   void EffectColour(float colour[4]) const;
 

@@ -67,12 +67,16 @@ void DS_StaticAnimation::Render(DS_ABRender& context, DS_ParticlesObj& runtime) 
   Effect* effect = m_Effect.Get();
   IDirect3DTexture9* texture = FrameTexture(0);
   if (!effect || !texture) return;
+  SetFrameValues(*effect, texture);
+  DrawRect(context, runtime);
+}
+
+void DS_StaticAnimation::SetFrameValues(Effect& effect, IDirect3DTexture9* texture) const {
   float colour[4];
   EffectColour(colour);
-  effect->SetTechnique("Blend_Normal");
-  effect->SetTexture("Texture", texture);
-  effect->SetFloatArray("Color", colour, 4);
-  DrawRect(context, runtime);
+  effect.SetTechnique("Blend_Normal");
+  effect.SetTexture("Texture", texture);
+  effect.SetFloatArray("Color", colour, 4);
 }
 
 void DS_StaticAnimation::ReadFields(DS_IOF_Virtual& archive, unsigned) {

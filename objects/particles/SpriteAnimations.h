@@ -28,6 +28,7 @@ public:
   void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
   // "Blend_Normal" with "Texture" and "Color" (colour 1, alpha times the time line's).
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
+  void SetFrameValues(Effect& effect, IDirect3DTexture9* texture) const;
   void EffectColour(float colour[4]) const;
 
   // "DS_StaticAnimation", version 1 (the version is not looked at): play speed (Int),
