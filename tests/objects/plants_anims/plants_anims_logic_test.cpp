@@ -188,8 +188,9 @@ TEST(PathWalk, WalksAndTurnsAtBothEnds) {
     size_t index;
     bool backwards;
   };
-  // Worked out along the L: 10; 35 (5 into the second segment); 90 (turned at the end,
-  // 15 back up); 130 (15 back along the first); 150 (turned at the start, 5 out again).
+  // Worked out along the L, walked in all: 10; 35 (5 into the second segment); 85 (turned
+  // at the end, 15 back up); 125 (15 back along the first); 145 (turned at the start, 5
+  // out again).
   const Step steps[] = {
       {10.0f, D3DXVECTOR3(10.0f, 0.0f, 0.0f), 0, false},
       {25.0f, D3DXVECTOR3(30.0f, 5.0f, 0.0f), 1, false},
@@ -221,11 +222,14 @@ TEST(PathWalk, AStepOfRoundTripsWalksOnlyWhatIsLeft) {
   // The greatest step a clock can make still ends at once.
   walker.Walk(kL, std::numeric_limits<float>::max(), previous, current);
   EXPECT_TRUE(std::isfinite(current.x) && std::isfinite(current.y));
-  // Three segments passed in one step: from 8 out, 160 on is 20 beyond a round trip.
+  // Less than a round trip passes several segments in one step, turning at the end: from
+  // the start, 125 is 30 + 40 out, 40 back up and 15 back along the first.
   walker.Restart();
   current = kL[0];
-  walker.Walk(kL, 160.0f, previous, current);
-  ExpectVector(current, D3DXVECTOR3(20.0f, 0.0f, 0.0f));
+  walker.Walk(kL, 125.0f, previous, current);
+  ExpectVector(current, D3DXVECTOR3(15.0f, 0.0f, 0.0f));
+  EXPECT_EQ(walker.index, 1u);
+  EXPECT_TRUE(walker.backwards);
 }
 
 TEST(PathWalk, PathsWithoutASegmentStayPutAndEnd) {
