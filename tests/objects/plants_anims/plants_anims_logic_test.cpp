@@ -346,8 +346,8 @@ TEST(PlantLogic, EffectValuesFollowTheSwayClockAndTheFade) {
   d.m_Frequency.Set(30u);    // 3.0
   d.m_WMagnitude.Set(40u);   // 0.08
   d.m_BMagnitude.Set(25u);   // 0.05
-  ASSERT_TRUE(tw_test::HalfFaded(d));
   Running<DS_Plant> run(d);
+  ASSERT_TRUE(tw_test::HalfFaded(*run));
   // Steps 0, 0.1 and 0.2 (0.4 clamped): 0.3 x 3 = 0.9.
   for (float t : {0.0f, 0.1f, 0.5f}) run.Update(t);
 
