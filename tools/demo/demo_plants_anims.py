@@ -111,15 +111,15 @@ def add_plants_anims(slides, pictures, records, png_rgba_bytes, W, H):
     # sand to and fro, facing its way.
     plant = lambda w: plants_anims.plant(  # noqa: E731
         w, sway_speed=100, frequency=12, w_magnitude=35, b_magnitude=12,
-        rect=dict(corners=quad(0.04 * W, 0.66 * H, 0.04 * W + 96, 0.66 * H + 192),
+        rect=dict(corners=quad(0.06 * W, 0.62 * H, 0.06 * W + 96, 0.62 * H + 192),
                   static=dict(tex=tex(grass, PLANT_EFFECT_LINK, "Grass"))))
     crab_walk = lambda w: plants_anims.path_animation(  # noqa: E731
         w, walk_speed=12, sprite_scale=150, orient=2, path=dict(
-            points=[(0.16 * W, 0.86 * H, 0.0), (0.30 * W, 0.88 * H, 0.0), (0.42 * W, 0.87 * H, 0.0)],
+            points=[(0.10 * W, 0.75 * H, 0.0), (0.24 * W, 0.78 * H, 0.0), (0.40 * W, 0.73 * H, 0.0)],
             tex=tex(crab, SPRITES_EFFECT_LINK, "Crab")))
-    # Mountains: a campfire at the lower right.
+    # Mountains: a campfire on the lake's shore.
     campfire = lambda w: plants_anims.static_animation(  # noqa: E731
-        w, play_speed=100, rect=dict(corners=quad(0.86 * W, 0.80 * H, 0.86 * W + 48, 0.80 * H + 64),
+        w, play_speed=100, rect=dict(corners=quad(0.30 * W, 0.56 * H, 0.30 * W + 48, 0.56 * H + 64),
                                      static=dict(tex=tex(flame, None, "Campfire"))))
     # Night: fireflies over the hills.
     fireflies = lambda w: plants_anims.brown_animation(  # noqa: E731
