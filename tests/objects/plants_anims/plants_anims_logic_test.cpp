@@ -175,6 +175,44 @@ TEST(PlantsAnimsRecords, CountsNoDocumentCanHoldAreBounded) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The single rectangle's quad
+
+TEST(SingleRect, CornersKeepTheirPlacesAndThePictureFollowsTheMirrorFlags) {
+  // Corners of a trapezoid: the quad is drawn on exactly them, c0 and c2 on the picture's
+  // top edge. Vertices in batch order c1, c0, c3, c2; (u, v) per vertex.
+  struct Case {
+    int mirrorH, mirrorV;
+    float uv[4][2];
+  };
+  const Case cases[] = {
+      {0, 0, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}},
+      {1, 0, {{1, 1}, {1, 0}, {0, 1}, {0, 0}}},
+      {0, 1, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
+  };
+  const D3DXVECTOR3 corners[4] = {D3DXVECTOR3(10.0f, 20.0f, 0.0f), D3DXVECTOR3(12.0f, 120.0f, 0.0f),
+                                  D3DXVECTOR3(90.0f, 22.0f, 0.0f), D3DXVECTOR3(94.0f, 118.0f, 1.0f)};
+  const int order[4] = {1, 0, 3, 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mirror h " << c.mirrorH << " v " << c.mirrorV);
+    DS_Plant d;
+    for (int i = 0; i < 4; ++i) d.m_Rect.corners[i].Store(corners[i]);
+    d.DS_TexParticleGenerator::m_MirrorHorizontal.Store(c.mirrorH);
+    d.DS_TexParticleGenerator::m_MirrorVertical.Store(c.mirrorV);
+    d.m_Color1 = MediaColor(0x336699ul, 20);  // alpha byte 204
+    const SpriteQuad q = d.RectQuad();
+    for (int i = 0; i < 4; ++i) {
+      const D3DXVECTOR3& at = corners[order[i]];
+      EXPECT_FLOAT_EQ(q.p[i].x, at.x);
+      EXPECT_FLOAT_EQ(q.p[i].y, at.y);
+      EXPECT_FLOAT_EQ(q.p[i].z, at.z);
+      EXPECT_FLOAT_EQ(q.p[i].u, c.uv[i][0]) << "vertex " << i;
+      EXPECT_FLOAT_EQ(q.p[i].v, c.uv[i][1]) << "vertex " << i;
+      EXPECT_EQ(q.p[i].color, 0xCC996633u);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // The path walk
 
 // An L of two segments: 30 to the right, then 40 down; a round trip is 140.
