@@ -26,6 +26,7 @@ import effects  # noqa: E402
 import lightning  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
+import plants_anims  # noqa: E402
 import sprites  # noqa: E402
 
 PICTURE_W, PICTURE_H = 160, 100
@@ -308,6 +309,58 @@ def smoke_ray_rows():
                         (100, 30, RIGHT), (40, 20, LEFT)]),
         "Smoke": (document([smoke], pictures, records),
                   [(40, 35, BLUE), (40, 60, BLUE), (10, 50, LEFT), (70, 50, LEFT), (120, 50, RIGHT)]),
+
+
+def plants_anims_rows():
+    """A plant, a static animation, a path sprite and wanderers, each standing still so that
+    the second frame matches the first: the plant sways with speed 0, the path sprite walks
+    at speed 0, the wanderers are born on a region of one point and wander at scale 0. The
+    document carries the sway and plain-sprite effects (tools/demo/effects) and the
+    module's static-animation effect under its link, and an opaque magenta and white
+    picture."""
+    magenta_link, white_link = ("life\\magenta.png", 3050), ("life\\white.png", 3051)
+    pictures = [(magenta_link, "magenta.png", png_rgba_bytes(16, 16, lambda x, y: MAGENTA + (255,))),
+                (white_link, "white.png", png_rgba_bytes(8, 8, lambda x, y: (255, 255, 255, 255)))]
+    plant_fx, sprites_fx = demo_effect(("life\\plant.fx", 3052), "plant.fx"), \
+        demo_effect(("life\\sprites.fx", 3053), "sprites.fx")
+    white = (255, 255, 255)
+
+    def tex(image, effect, name):
+        return dict(images=[image], effect=effect, generator=dict(abobj=dict(name=name)))
+
+    def rect(left, top, right, bottom, image, effect, name):
+        t = tex(image, effect, name)
+        if effect is None:
+            del t["effect"]
+        return dict(corners=((left, top, 0.0), (left, bottom, 0.0), (right, top, 0.0), (right, bottom, 0.0)),
+                    static=dict(tex=t))
+
+    # The plant's picture over x 20..60, y 20..80.
+    plant = lambda w: plants_anims.plant(  # noqa: E731
+        w, sway_speed=0, frequency=10, w_magnitude=50, rect=rect(20.0, 20.0, 60.0, 80.0, magenta_link, plant_fx[0],
+                                                                 "plant"))
+    # White over x 100..140, y 20..80, through the module's effect 116.
+    still = lambda w: plants_anims.static_animation(  # noqa: E731
+        w, play_speed=100, rect=rect(100.0, 20.0, 140.0, 80.0, white_link, None, "frames"))
+    # A 16 x 16 magenta sprite standing on (40, 50): x 32..47, y 42..57.
+    path = lambda w: plants_anims.path_animation(  # noqa: E731
+        w, walk_speed=0, sprite_scale=100, path=dict(points=[(40.0, 50.0, 0.0), (140.0, 50.0, 0.0)],
+                                                     tex=tex(magenta_link, sprites_fx[0], "walker")))
+    # Two 16 x 16 magenta sprites on (120, 50).
+    brown = lambda w: plants_anims.brown_animation(  # noqa: E731
+        w, wanderers=2, sprite_scale=100, wander_scale=0,
+        region=dict(region=((120.0, 50.0, 0.0),) * 4, tex=tex(magenta_link, sprites_fx[0], "wanderers")))
+    records = [plant_fx, sprites_fx, module_effect(116, "staticanimation.fx")]
+    return {
+        "Plant": (document([plant], pictures, records),
+                  [(40, 50, MAGENTA), (22, 22, MAGENTA), (58, 78, MAGENTA), (10, 50, LEFT), (40, 90, LEFT),
+                   (120, 50, RIGHT)]),
+        "StaticAnimation": (document([still], pictures, records),
+                            [(120, 50, white), (102, 22, white), (90, 50, RIGHT), (150, 50, RIGHT), (40, 50, LEFT)]),
+        "PathAnimation": (document([path], pictures, records),
+                          [(40, 50, MAGENTA), (33, 43, MAGENTA), (20, 50, LEFT), (60, 50, LEFT), (120, 50, RIGHT)]),
+        "BrownAnimation": (document([brown], pictures, records),
+                           [(120, 50, MAGENTA), (113, 43, MAGENTA), (100, 50, RIGHT), (40, 50, LEFT)]),
     }
 
 
@@ -571,6 +624,7 @@ def passing():
         **fire_rows(),
         **cloud_perspective_rows(),
         **centred_rows(),
+        **plants_anims_rows(),
     }
 
 

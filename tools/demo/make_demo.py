@@ -40,6 +40,7 @@ import demo_particles  # noqa: E402
 import demo_effects  # noqa: E402
 import demo_lightning  # noqa: E402
 import demo_smoke_rays  # noqa: E402
+import demo_plants_anims  # noqa: E402
 
 HEADER = "KVQ v 4.0.0"
 PICTURE_W, PICTURE_H = 1024, 640
@@ -260,10 +261,13 @@ def resource_store(w, pictures, records=(), guid_images=()):
     ((path, stamp), file name, bytes) items. guid_images: (GUID string, picture bytes)
     items, the pictures kept under GUID keys (an effect's mask, say)."""
     def saved(w, item):
-        (path, stamp), file_name, data = item
+        # An animated picture is (link, file name, [frame bytes], frame delays).
+        (path, stamp), file_name, data = item[:3]
+        frames = data if isinstance(data, list) else [data]
         w.string(path).int64(stamp)
-        w.u32(1)
-        w.resource_record(data, name=file_name, resource_id=0, module_name="")
+        w.u32(len(frames))
+        for frame in frames:
+            w.resource_record(frame, name=file_name, resource_id=0, module_name="")
 
     def guid_image(w, item):
         guid, data = item
@@ -271,7 +275,8 @@ def resource_store(w, pictures, records=(), guid_images=()):
         w.buffer(data, name="mask.png")
     with w.record("DS_DocResManager", 3):
         w.list(pictures, saved)
-        w.u32(0)  # saved frame delays
+        w.list([item for item in pictures if len(item) > 3],
+               lambda w, item: w.string(item[0][0]).int64(item[0][1]).list(item[3], lambda w, d: w.float(d)))
         w.list(records, saved)
         w.list(guid_images, guid_image)
 
@@ -311,6 +316,7 @@ def build(out_path, probes_path=None, still=False):
         demo_smoke_rays.add_smoke_rays(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
         demo_effects.add_effects(slides, stored_records, guid_images, png_rgba_bytes, W, H,
                                  pictures=sprite_pictures)
+        demo_plants_anims.add_plants_anims(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
     used = {s["picture"] for s in slides} | {border}
     painted = [(name, paint()) for name, paint in painters if links[name] in used]
 

@@ -14,6 +14,7 @@ import effects  # noqa: E402
 import lightning  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
+import plants_anims  # noqa: E402
 import sprites  # noqa: E402
 from fixture_header import write_header  # noqa: E402
 
@@ -160,6 +161,32 @@ def smoke_ray_records():
     }
 
 
+def plants_anims_records():
+    """Every stored version of the plant, static, Brownian and path animations (the plant's
+    and the static animation's rectangle part in both its versions)."""
+    tex = star_tex([("pictures\\frame%d.png" % i, 95 + i) for i in range(2)])
+    corners = ((10.0, 20.0, 0.0), (12.0, 180.0, 0.0), (200.0, 22.0, 0.0), (204.0, 178.0, 0.0))
+
+    def rect(version):
+        return dict(corners=corners, version=version, extra=(1.5, 2.5), static=dict(centre=(100.0, 90.0, 0.0), tex=tex))
+
+    region = dict(region=((20.0, 30.0, 0.0), (20.0, 170.0, 0.0), (300.0, 30.0, 0.0), (300.0, 170.0, 0.0)), tex=tex)
+    points = [(10.0, 10.0, 0.0), (150.0, 40.0, 0.0), (150.0, 40.0, 0.0), (290.0, 180.0, 0.0)]
+    out = {}
+    for v in (1, 2):
+        out["PlantRectV%d" % v] = lambda w, v=v: plants_anims.plant(
+            w, sway_speed=120, frequency=35, w_magnitude=60, b_magnitude=20, rect=rect(v))
+        out["StaticAnimationRectV%d" % v] = lambda w, v=v: plants_anims.static_animation(
+            w, play_speed=150, backwards=1, rect=rect(v))
+        out["BrownAnimationV%d" % v] = lambda w, v=v: plants_anims.brown_animation(
+            w, version=v, wanderers=6, sprite_scale=40, wander_scale=50, retarget_period=30, steer_time=20,
+            animation_speed=250, region=region)
+        out["PathAnimationV%d" % v] = lambda w, v=v: plants_anims.path_animation(
+            w, version=v, walk_speed=40, sprite_scale=60, orient=1, flip_v=1, mirror_h=0, animation_speed=80,
+            path=dict(points=points, tex=tex))
+    return out
+
+
 # -- shader effects: each family's records, {name: writer} as in records() ------------------
 
 def fx_base(**kw):
@@ -250,8 +277,17 @@ def effect_records():
 
 def main(path):
     fixtures = {}
-    for name, write in {**records(), **air_brush_records(), **falling_star_records(), **lightning_records(),
-                        **animated_font_records(), **smoke_ray_records(), **effect_records()}.items():
+    families = [
+        records,
+        air_brush_records,
+        falling_star_records,
+        lightning_records,
+        animated_font_records,
+        smoke_ray_records,
+        plants_anims_records,
+        effect_records,
+    ]
+    for name, write in {name: write for family in families for name, write in family().items()}.items():
         w = Writer()
         write(w)
         fixtures[name] = w.bytes()
