@@ -309,6 +309,7 @@ def smoke_ray_rows():
                         (100, 30, RIGHT), (40, 20, LEFT)]),
         "Smoke": (document([smoke], pictures, records),
                   [(40, 35, BLUE), (40, 60, BLUE), (10, 50, LEFT), (70, 50, LEFT), (120, 50, RIGHT)]),
+    }
 
 
 def plants_anims_rows():
