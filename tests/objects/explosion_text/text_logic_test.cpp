@@ -63,17 +63,17 @@ TEST(ScrollingText, ShiftsAfterKnownTimes) {
   }
 }
 
-// 200,003 frames of 0.2 s over a period of 3: an offset of 13,333.5333..., whose fraction
-// 0.5333 gives a "Shift" of 0.6. A sum kept whole would by then round every step by
-// a quarter of its size and have lost the fraction.
+// 1,000,003 frames of 0.2 s (some 55 hours) over a period of 3: an offset of 66,666.8667,
+// whose fraction 0.8667 gives a "Shift" of 1.6. A sum kept whole rounds every step by
+// then and ends near 66,505.38, a "Shift" of 0.15.
 TEST(ScrollingText, LongScrollingKeepsItsFraction) {
   DS_ScrollingTextConstructor d;
   d.m_ScrollDirection.Store(0);
   d.m_ScrollPeriod.Store(3u);
   DS_SpriteState s;
-  Scroll(d, s, 200003, 0.2f);
+  Scroll(d, s, 1000003, 0.2f);
   EXPECT_LT(std::fabs(d.m_OffsetX), 1.0f);
-  EXPECT_NEAR(d.m_Shift[1], 0.6f, 0.03f);
+  EXPECT_NEAR(d.m_Shift[1], 1.6f, 0.005f);
 }
 
 TEST(ScrollingText, HiddenStartsBothOffsetsAgain) {
