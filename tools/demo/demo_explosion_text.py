@@ -1,6 +1,6 @@
 """The demo scene's explosion and text objects: a fireball that flares and dies now and
 then over the night slide's hills, and on the coast slide a line of text scrolling along
-the top of the sky with a link text in the lower right corner. The texts are pictures the
+the top of the sky with a link text in the sky below them. The texts are pictures the
 document carries under GUID keys (painted here with a small block font); the explosion's
 gradient and noise are pictures of the resource store. Both effects come with the document
 (effects/explosion.fx, effects/text.fx)."""
@@ -68,13 +68,37 @@ def paint_gradient(x, y):
             int(255 * min(1.0, max(0.0, 2.5 * v - 1.5))), 255)
 
 
-def paint_noise(x, y, size=128):
-    """size x size, tileable: a few sine layers at whole periods, grey 0..255."""
-    u, v = 2.0 * math.pi * x / size, 2.0 * math.pi * y / size
-    n = (math.sin(u * 3 + 1.3 * math.sin(v * 2)) + math.sin(v * 5 + 0.7 * math.cos(u * 4))
-         + 0.5 * math.sin((u + v) * 7) + 0.5 * math.cos((u - v) * 11))
-    g = int(max(0.0, min(255.0, 128 + 42 * n)))
-    return (g, g, g, 255)
+def _lattice(cells, seed):
+    """A cells x cells grid of values in 0..1 from a fixed seed (a small LCG, so the demo
+    is the same on every build)."""
+    state, values = seed, []
+    for _ in range(cells * cells):
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        values.append((state >> 8) / float(1 << 23))
+    return values
+
+
+def paint_noise_picture(size=128):
+    """paint(x, y): size x size value noise in three octaves, tileable (the lattices wrap),
+    grey 0..255 stretched for contrast."""
+    octaves = [(8, 0.55, _lattice(8, 11)), (16, 0.3, _lattice(16, 23)), (32, 0.15, _lattice(32, 37))]
+
+    def smooth(t):
+        return t * t * (3.0 - 2.0 * t)
+
+    def paint(x, y):
+        n = 0.0
+        for cells, weight, grid in octaves:
+            fx, fy = x * cells / float(size), y * cells / float(size)
+            ix, iy = int(fx), int(fy)
+            tx, ty = smooth(fx - ix), smooth(fy - iy)
+            at = lambda i, j: grid[(j % cells) * cells + (i % cells)]  # noqa: E731
+            top = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx
+            bottom = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx
+            n += weight * (top + (bottom - top) * ty)
+        g = int(max(0.0, min(255.0, 128 + 1.8 * 255 * (n - 0.5))))
+        return (g, g, g, 255)
+    return paint
 
 
 def _effect(name):
@@ -87,19 +111,19 @@ def add_explosion_text(slides, pictures, records, guid_images, png_rgba_bytes, W
     both effects to `records` ((link, file name, bytes) items) and the text pictures to
     `guid_images` ((GUID string, picture bytes) items)."""
     pictures.append((GRADIENT_LINK, "gradient.png", png_rgba_bytes(256, 4, paint_gradient)))
-    pictures.append((NOISE_LINK, "noise.png", png_rgba_bytes(128, 128, paint_noise)))
+    pictures.append((NOISE_LINK, "noise.png", png_rgba_bytes(128, 128, paint_noise_picture())))
     records.append((EXPLOSION_EFFECT_LINK, "explosion.fx", _effect("explosion.fx")))
     records.append((TEXT_EFFECT_LINK, "text.fx", _effect("text.fx")))
     guid_images.append((SCROLL_TEXT_GUID, png_rgba_bytes(512, 32, text_painter(SCROLL_TEXT, 512, 32))))
     guid_images.append((LINK_TEXT_GUID, png_rgba_bytes(256, 32, text_painter(LINK_TEXT, 256, 32))))
 
-    # Night: a fireball over the right-hand hills, between the fireworks' bursts.
+    # Night: a fireball over the hills, below the moon and the fireworks.
     fireball = lambda w: explosion_text.explosion(  # noqa: E731
-        w, drift_direction=270, drift_speed=60, seed=7, second_colour=0x000A8C, stat=dict(
-            centre=(0.82 * W, 0.24 * H, 0.0), fx=dict(effect=EXPLOSION_EFFECT_LINK, sprite=dict(
-                size=220, colour=0x50D0FF, image=GRADIENT_LINK, second=NOISE_LINK,
+        w, noise=(10, 45, 30), drift_direction=270, drift_speed=60, seed=7, second_colour=0x0030E0, stat=dict(
+            centre=(0.6 * W, 0.5 * H, 0.0), fx=dict(effect=EXPLOSION_EFFECT_LINK, sprite=dict(
+                size=230, colour=0x90F8FF, image=GRADIENT_LINK, second=NOISE_LINK,
                 view=dict(speed=100, abobj=dict(name="Fireball", time_line_args=dict(
-                    mode=1, hidden=(150, 400), shown=(250, 250), fade_in=60, fade_out=120)))))))
+                    mode=1, hidden=(100, 250), shown=(400, 400), fade_in=60, fade_out=120)))))))
 
     def text(guid, centre, width, colour, name):
         return dict(key=guid, text=name, font=(21, 700, 0, "Block"), stat=dict(
@@ -110,9 +134,9 @@ def add_explosion_text(slides, pictures, records, guid_images, png_rgba_bytes, W
     # picture width (a third of an offset unit) passes in 10 s.
     scrolling = lambda w: explosion_text.scrolling_text(  # noqa: E731
         w, period=30, direction=0, spans=(32.0, 512.0),
-        text=text(SCROLL_TEXT_GUID, (W / 2.0, 0.06 * H, 0.0), W, 0xFFFFFF, SCROLL_TEXT.strip()))
+        text=text(SCROLL_TEXT_GUID, (W / 2.0, 0.12 * H, 0.0), W, 0xFFFFFF, SCROLL_TEXT.strip()))
     link = lambda w: explosion_text.text_link(  # noqa: E731
-        w, link_value=1, text=text(LINK_TEXT_GUID, (W - 150.0, 0.94 * H, 0.0), 256, 0xFFD890, LINK_TEXT))
+        w, link_value=1, text=text(LINK_TEXT_GUID, (0.4 * W, 0.42 * H, 0.0), 256, 0xFFD890, LINK_TEXT))
 
     additions = {3: [fireball], 2: [scrolling, link]}
     for index, objects in additions.items():
