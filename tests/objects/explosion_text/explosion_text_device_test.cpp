@@ -14,6 +14,7 @@
 #include "tests/support/LoggingEffect.h"
 #include "tests/support/RecordingRender.h"
 #include "tests/support/SceneDevice.h"
+#include "core/archive/DS_IOF_Writer.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,27 @@ TEST_F(ExplosionTextDevice, AScrollingTextHasMovedByHalfItsPictureAfterTwoSecond
   for (int i = 1; i <= 10; ++i) text->UpdateFrame(0.2f * float(i));
   DrawFrame();
   ExpectText(kGreen, kRed);
+}
+
+// Writing a text keeps its picture with the document: a copy at the text's size replaces
+// the table's entry under its key.
+TEST_F(ExplosionTextDevice, WritingATextStoresACopyOfItsPictureAtItsSizeUnderItsKey) {
+  DS_StaticTextConstructor d;
+  MakeText(d);
+  d.m_Width.Store(32u);
+  d.m_Height.Store(8u);
+  d.m_TextKey = DS_GuidKey(GUID{0x5E1F0002, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}});
+  d.m_TextTexture.Attach(Solid(64, 16, 0xFF00FF00));
+  DS_IOF_W w;
+  d.Write(w);
+  EXPECT_FALSE(w.Bytes().empty());
+  IDirect3DTexture9* stored = (*g_DocResManager)[d.m_TextKey].Get();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_NE(stored, d.m_TextTexture.Get());
+  D3DSURFACE_DESC desc{};
+  stored->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 32u);
+  EXPECT_EQ(desc.Height, 8u);
 }
 
 class ExplosionDevice : public ExplosionTextDevice {
