@@ -77,6 +77,26 @@ TEST_F(ExplosionTextDevice, AStaticTextShowsItsPictureAtItsPlace) {
   ExpectText(kRed, kGreen);
 }
 
+// A key the document does not hold: no picture, no new entry in the table, and nothing
+// drawn beyond the text's rectangle.
+TEST_F(ExplosionTextDevice, AKeyTheDocumentLacksGivesNoPictureAndAddsNoEntry) {
+  tw_test::PictureSize picture(kW, kH);
+  const size_t entries = g_DocResManager->Tables().guidTextures.size();
+  DS_StaticTextConstructor d;
+  MakeText(d);
+  d.m_TextKey = DS_GuidKey(GUID{0x5E1F0003, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}});
+  auto* text = Add<DS_FXObj>(d.CreateRuntimeObject());
+  auto* clone = dynamic_cast<DS_StaticTextConstructor*>(text->m_EffectDescription);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->m_TextTexture.Get(), nullptr);
+  EXPECT_EQ(g_DocResManager->Tables().guidTextures.size(), entries);
+  text->UpdateFrame(0.0f);
+  DrawFrame();
+  ExpectPixel(64, 60, kDark, 0);
+  ExpectPixel(136, 60, kDark, 0);
+  ExpectPixel(100, 48, kDark, 0);
+}
+
 // Direction 0 over a period of 4 s, the picture once across (a u span of 64): after 2 s of
 // frame steps the x offset is 0.5 and "Shift" 3 x 0.5 - 1 = 0.5 moves u by half the
 // picture, so the halves change places. At the start "Shift" is 1: the picture wraps onto
