@@ -24,6 +24,7 @@ from docbuilder import Writer, abobj_part  # noqa: E402
 from make_demo import HEADER, png_bytes, png_rgba_bytes, resource_store, slide  # noqa: E402
 import effects  # noqa: E402
 import lightning  # noqa: E402
+import explosion_text  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
 import plants_anims  # noqa: E402
@@ -588,6 +589,46 @@ def centred_rows():
     }
 
 
+def explosion_text_rows():
+    """The text objects and the explosion, with the effects documents carry
+    (tools/demo/effects). Texts 32 x 10 in white over opaque pictures kept under GUID keys:
+    a static text (magenta) at (40, 25), a scrolling text (magenta, tiling and scrolling
+    through itself) at (120, 25) and a link (cyan) at (40, 75). The explosion: 60 pixels at
+    (40, 50) in white fading to black, over a white gradient and a grey (128) noise, with
+    noise value C 0 so that no time counts: at its centre v = 0.79 + 128 / 255 x 0.15 =
+    0.865, its colour v and alpha v over the left half: 0.865^2 x 255 + 0.135 x LEFT =
+    (218, 204, 198); in the sprite's corner, outside its circle, the picture."""
+    text_fx = demo_effect(("life\\text.fx", 3050), "text.fx")
+    explosion_fx = demo_effect(("life\\explosion.fx", 3051), "explosion.fx")
+    magenta_key, cyan_key = "{7E570001-0000-4000-8000-000000000001}", "{7E570001-0000-4000-8000-000000000002}"
+    solid = lambda rgb: png_rgba_bytes(8, 8, lambda x, y: rgb + (255,))  # noqa: E731
+    cyan = (0, 255, 255)
+
+    def text(key, centre, name):
+        return dict(key=key, stat=dict(centre=centre, width=32, height=10, fx=dict(
+            effect=text_fx[0], sprite=dict(colour=0xFFFFFF, view=dict(abobj=dict(name=name))))))
+    texts = [
+        lambda w: explosion_text.static_text(w, **text(magenta_key, (40.0, 25.0, 0.0), "static text")),
+        lambda w: explosion_text.scrolling_text(w, period=1, direction=0, spans=(5.0, 16.0),
+                                                text=text(magenta_key, (120.0, 25.0, 0.0), "scrolling text")),
+        lambda w: explosion_text.text_link(w, link_value=1, text=text(cyan_key, (40.0, 75.0, 0.0), "link")),
+    ]
+    gradient_link, noise_link = ("life\\gradient.png", 3052), ("life\\noise.png", 3053)
+    boom = lambda w: explosion_text.explosion(  # noqa: E731
+        w, noise=(21, 15, 0), drift_speed=50, seed=5, stat=dict(centre=(40.0, 50.0, 0.0), fx=dict(
+            effect=explosion_fx[0], sprite=dict(size=60, colour=0xFFFFFF, image=gradient_link, second=noise_link,
+                                                view=dict(abobj=dict(name="explosion"))))))
+    return {
+        "TextObjects": (document(texts, records=[text_fx],
+                                 guid_images=[(magenta_key, solid(MAGENTA)), (cyan_key, solid(cyan))]),
+                        [(40, 25, MAGENTA), (120, 25, MAGENTA), (40, 75, cyan), (20, 25, LEFT), (60, 75, LEFT),
+                         (150, 25, RIGHT), (120, 60, RIGHT)]),
+        "Explosion": (document([boom], [(gradient_link, "gradient.png", solid((255, 255, 255))),
+                                        (noise_link, "noise.png", solid((128, 128, 128)))], [explosion_fx]),
+                      [(40, 50, (218, 204, 198)), (13, 23, LEFT), (120, 50, RIGHT), (40, 90, LEFT)]),
+    }
+
+
 # The documents every scene class must carry through a device life: a class joins by adding
 # a row. Each row: a document, and points of its first frame (x, y, (r, g, b)) worked out by
 # hand, which show that the frame is the scene (a black frame would match itself after any
@@ -626,6 +667,7 @@ def passing():
         **cloud_perspective_rows(),
         **centred_rows(),
         **plants_anims_rows(),
+        **explosion_text_rows(),
     }
 
 

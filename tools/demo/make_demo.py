@@ -41,6 +41,7 @@ import demo_effects  # noqa: E402
 import demo_lightning  # noqa: E402
 import demo_smoke_rays  # noqa: E402
 import demo_plants_anims  # noqa: E402
+import demo_explosion_text  # noqa: E402
 
 HEADER = "KVQ v 4.0.0"
 PICTURE_W, PICTURE_H = 1024, 640
@@ -317,6 +318,7 @@ def build(out_path, probes_path=None, still=False):
         demo_effects.add_effects(slides, stored_records, guid_images, png_rgba_bytes, W, H,
                                  pictures=sprite_pictures)
         demo_plants_anims.add_plants_anims(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
+        demo_explosion_text.add_explosion_text(slides, sprite_pictures, stored_records, guid_images, png_rgba_bytes, W, H)
     used = {s["picture"] for s in slides} | {border}
     painted = [(name, paint()) for name, paint in painters if links[name] in used]
 

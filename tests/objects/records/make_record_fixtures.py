@@ -11,6 +11,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 
 from docbuilder import Writer, interval  # noqa: E402
 import effects  # noqa: E402
+import explosion_text  # noqa: E402
 import lightning  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
@@ -275,6 +276,27 @@ def effect_records():
             **centred_records()}
 
 
+def explosion_text_records():
+    """The explosion (versions 1 and 2) and the text objects (static text 1 to 3, scrolling
+    text 1 and 2, link)."""
+    stat = dict(centre=(160.0, 100.0, 0.0), height=40, width=200, fx=dict(effect=("fx\\text.fx", 62), sprite=part()))
+    text = dict(params=(4, 5), text="damaged text", font=(20, 400, 1, "Tahoma"),
+                key="{7E570001-0000-4000-8000-0000000000AA}", stat=stat)
+    explosion = dict(noise=(30, 20, 50), drift_direction=45, drift_speed=80, seed=99, second_colour=0x0080FF,
+                     old_timing=(250, 400, 120, 305, 97), stat=stat)
+    return {
+        "ExplosionV1": lambda w: explosion_text.explosion(w, version=1, **explosion),
+        "Explosion": lambda w: explosion_text.explosion(w, **explosion),
+        "StaticTextV1": lambda w: explosion_text.static_text(w, version=1, old_timing=(150, 250, 600, 330), **text),
+        "StaticTextV2": lambda w: explosion_text.static_text(w, version=2, **text),
+        "StaticText": lambda w: explosion_text.static_text(w, **text),
+        "ScrollingTextV1": lambda w: explosion_text.scrolling_text(w, version=1, period=3, direction=2, text=text),
+        "ScrollingText": lambda w: explosion_text.scrolling_text(w, period=3, direction=2, spans=(8.0, 32.0),
+                                                                 text=text),
+        "TextLink": lambda w: explosion_text.text_link(w, link_value=7, text=text),
+    }
+
+
 def main(path):
     fixtures = {}
     families = [
@@ -285,6 +307,7 @@ def main(path):
         animated_font_records,
         smoke_ray_records,
         plants_anims_records,
+        explosion_text_records,
         effect_records,
     ]
     for name, write in {name: write for family in families for name, write in family().items()}.items():
