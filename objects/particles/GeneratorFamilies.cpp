@@ -20,14 +20,6 @@ namespace {
 // The smallest stored link: an empty path and its 64-bit stamp.
 constexpr size_t kMinLinkBytes = kMinStringBytes + 8;
 
-// The quads of a batch that its buffers can really draw.
-UINT DrawableQuads(const DS_ParticlesObj& runtime, size_t batch) {
-  const DS_ParticleBatch& mesh = runtime.Batch(batch);
-  if (!mesh.vertexBuffer || !mesh.indexBuffer) return 0;
-  const UINT capacity = std::min(mesh.vertexCount / 4, mesh.indexedPrimitiveCount / 2);
-  return std::min(runtime.Count(batch), capacity);
-}
-
 }  // namespace
 
 // =======================================================================================
@@ -94,7 +86,7 @@ IDirect3DTexture9* DS_TexParticleGenerator::FrameTexture(size_t i) const {
 void DS_TexParticleGenerator::DrawSingleBatch(DS_ABRender& context, IDirect3DTexture9* texture) {
   if (!m_Runtime || m_Runtime->BatchCount() == 0) return;
   DS_ParticlesObj& runtime = *m_Runtime;
-  const UINT quads = DrawableQuads(runtime, 0);
+  const UINT quads = runtime.DrawableQuads(0);
   Effect* effect = m_Effect.Get();
   if (!effect) {
     // Fixed-function alpha blending with the texture bound on stage 0.
@@ -111,6 +103,16 @@ void DS_TexParticleGenerator::DrawSingleBatch(DS_ABRender& context, IDirect3DTex
   DrawComposite(context);
 }
 
+void DS_TexParticleGenerator::DrawSpriteBatch(DS_ABRender& context, DS_ParticlesObj& runtime) {
+  Effect* effect = m_Effect.Get();
+  IDirect3DTexture9* texture = FrameTexture(0);
+  if (!effect || !texture) return;
+  const UINT quads = runtime.DrawableQuads(0);
+  if (!quads) return;
+  if (g_Device) g_Device->SetTexture(0, texture);
+  context.DrawQuadRange(runtime.Batch(0), &effect, 0, quads);
+}
+
 void DS_TexParticleGenerator::DrawJoinedBatches(DS_ABRender& context, size_t last) {
   Effect* effect = m_Effect.Get();
   // The joined mask is drawn only through the effect; a generator whose effect did not
@@ -122,7 +124,7 @@ void DS_TexParticleGenerator::DrawJoinedBatches(DS_ABRender& context, size_t las
   const size_t batches = runtime.BatchCount();
   for (size_t i = 0; i <= last && i < batches; ++i) {
     effect->SetTexture("Texture1", FrameTexture(i));
-    const UINT quads = DrawableQuads(runtime, i);
+    const UINT quads = runtime.DrawableQuads(i);
     if (quads) context.DrawQuadRange(runtime.Batch(i), &effect, 0, quads);
   }
   EndMask(context);

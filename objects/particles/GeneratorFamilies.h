@@ -72,6 +72,9 @@ public:
   // and batch `glows` into the glow mask, both through "BlendMask_Max" with image 0, then
   // "Main". Nothing without the effect or a valid target.
   void DrawMaxMasks(DS_ABRender& context, size_t particles, size_t glows);
+  // Texture stage 0 = FrameTexture(0), then batch 0 straight over the frame through the
+  // effect's current technique. Nothing without the effect or the picture.
+  void DrawSpriteBatch(DS_ABRender& context, DS_ParticlesObj& runtime);
 
   // The part "DS_TexParticleGenerator", versions 1 to 3 (3 written), then the base part.
   bool ReadPart(DS_IOF_Virtual& archive);

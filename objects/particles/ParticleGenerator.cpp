@@ -340,6 +340,11 @@ UINT QuadCapacity(const DS_ParticleBatch& batch) {
 
 }  // namespace
 
+UINT DS_ParticlesObj::DrawableQuads(size_t i) const {
+  if (i >= m_Batches.size()) return 0;
+  return std::min<UINT>(Count(i), QuadCapacity(m_Batches[i]));
+}
+
 void DS_ParticlesObj::ReserveQuads(size_t batch, size_t n) {
   if (batch >= m_Batches.size()) return;
   const UINT quads = CapQuadCount(n);

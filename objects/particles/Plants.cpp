@@ -10,13 +10,6 @@
 
 DS_REGISTER_OBJECT_READER(DS_Plant);
 
-UINT DrawableBatchQuads(const DS_ParticlesObj& runtime, size_t batch) {
-  if (batch >= runtime.BatchCount()) return 0;
-  const DS_ParticleBatch& mesh = runtime.Batch(batch);
-  if (!mesh.vertexBuffer || !mesh.indexBuffer) return 0;
-  return std::min<UINT>(runtime.Count(batch), std::min(mesh.vertexCount / 4, mesh.indexedPrimitiveCount / 2));
-}
-
 // =======================================================================================
 // DS_SingleRectGN
 
@@ -41,7 +34,7 @@ void DS_SingleRectGN::InitRuntime(DS_ParticlesObj& runtime) {
 void DS_SingleRectGN::DrawRect(DS_ABRender& context, DS_ParticlesObj& runtime) {
   Effect* effect = m_Effect.Get();
   if (!effect) return;
-  const UINT quads = DrawableBatchQuads(runtime, 0);
+  const UINT quads = runtime.DrawableQuads(0);
   if (quads) context.DrawQuadRange(runtime.Batch(0), &effect, 0, quads);
 }
 

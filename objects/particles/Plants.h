@@ -4,11 +4,6 @@
 // that sways the picture. The quad never moves; all motion is the effect's.
 #include "objects/particles/GeneratorFamilies.h"
 
-// The quads of a batch that its buffers can draw: its count, within what its vertex and
-// index buffers hold; 0 outside the batches or without buffers (no device when the object
-// started).
-UINT DrawableBatchQuads(const DS_ParticlesObj& runtime, size_t batch);
-
 class DS_SingleRectGN : public DS_StaticGenerator {
 public:
   DS_SingleRectGN() = default;

@@ -66,20 +66,6 @@ void DS_Smoke::FillPuffs(DS_ParticlesObj& runtime) {
   runtime.UnlockBatch(0);
 }
 
-void DS_Smoke::Render(DS_ABRender& context, DS_ParticlesObj& runtime) {
-  Effect* effect = m_Effect.Get();
-  IDirect3DTexture9* texture = FrameTexture(0);
-  // The batch is drawn only through its effect and with its picture.
-  if (!effect || !texture || runtime.BatchCount() == 0) return;
-  const DS_ParticleBatch& batch = runtime.Batch(0);
-  if (!batch.vertexBuffer || !batch.indexBuffer) return;
-  const UINT capacity = std::min(batch.vertexCount / 4, batch.indexedPrimitiveCount / 2);
-  const UINT quads = std::min(runtime.Count(0), capacity);
-  if (!quads) return;
-  if (g_Device) g_Device->SetTexture(0, texture);
-  context.DrawQuadRange(batch, &effect, 0, quads);
-}
-
 void DS_Smoke::ReadFields(DS_IOF_Virtual& archive, unsigned) {
   // Through the setter, so that the derived acceleration follows.
   ReadStoredInt(archive, m_Wind, true);

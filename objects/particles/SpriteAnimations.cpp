@@ -33,15 +33,6 @@ void SpriteSize(const DS_TexParticleGenerator& generator, float scale, float& wi
 
 }  // namespace
 
-void DrawSpriteBatch(DS_TexParticleGenerator& generator, DS_ABRender& context, DS_ParticlesObj& runtime) {
-  Effect* effect = generator.m_Effect.Get();
-  IDirect3DTexture9* texture = generator.FrameTexture(0);
-  if (!effect || !texture) return;
-  const UINT quads = DrawableBatchQuads(runtime, 0);
-  if (!quads) return;
-  if (g_Device) g_Device->SetTexture(0, texture);
-  context.DrawQuadRange(runtime.Batch(0), &effect, 0, quads);
-}
 
 // =======================================================================================
 // DS_StaticAnimation

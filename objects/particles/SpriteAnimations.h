@@ -6,15 +6,9 @@
 // - DS_BrownAnimation: a number of sprites wandering at random inside a rectangle;
 // - DS_PathAnimtion (spelled as documents store it): one sprite walking back and forth
 //   along the point list of its base DS_PathGenerator.
-// Also DrawSpriteBatch, the plain sprite draw the last two use.
 #include "objects/particles/Plants.h"
 
 #include <vector>
-
-// Texture stage 0 of the device = FrameTexture(0), then batch 0 through the generator's
-// effect with whatever technique it holds. Without an effect or a picture nothing is
-// drawn.
-void DrawSpriteBatch(DS_TexParticleGenerator& generator, DS_ABRender& context, DS_ParticlesObj& runtime);
 
 class DS_StaticAnimation : public DS_SingleRectGN {
 public:
@@ -56,7 +50,7 @@ public:
   // Frames step; the sprites wander (the base update); the list follows WandererCount;
   // one quad per sprite.
   void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
-  void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override { DrawSpriteBatch(*this, context, runtime); }
+  void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override { DrawSpriteBatch(context, runtime); }
 
   // The settings block the wandering processes read: the region's corners 0 and 3 and
   // the derived wander scale, retarget period and steering time as they are now.
@@ -130,7 +124,7 @@ public:
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Both clocks advance, frames step, then SpriteStep with the walking clock's step.
   void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
-  void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override { DrawSpriteBatch(*this, context, runtime); }
+  void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override { DrawSpriteBatch(context, runtime); }
 
   // Walks `step` pixels and writes the sprite's quad; when the batch cannot be locked
   // nothing happens, not even the walk.
