@@ -11,6 +11,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 
 from docbuilder import Writer, interval  # noqa: E402
 import effects  # noqa: E402
+import falling_meshes  # noqa: E402
 import lightning  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
@@ -160,6 +161,17 @@ def smoke_ray_records():
     }
 
 
+def falling_mesh_records():
+    # A small picture's bytes stand in for the texture: without a device nothing loads, and
+    # what reads is run anyway.
+    return {
+        "FallingMeshes": lambda w: falling_meshes.falling_meshes(
+            w, count=12, mesh=falling_meshes.leaf_x(), texture=b"\x89PNG-leaf", size=40, speed=60, sway=30,
+            drift_rate=20, spin=90, direction=250,
+            abobj=dict(name="damaged", time_line_args=dict(mode=1, intervals=[interval(0.0, 5.0)]))),
+    }
+
+
 # -- shader effects: each family's records, {name: writer} as in records() ------------------
 
 def fx_base(**kw):
@@ -251,6 +263,7 @@ def effect_records():
 def main(path):
     fixtures = {}
     for name, write in {**records(), **air_brush_records(), **falling_star_records(), **lightning_records(),
+                        **falling_mesh_records(),
                         **animated_font_records(), **smoke_ray_records(), **effect_records()}.items():
         w = Writer()
         write(w)
