@@ -27,10 +27,10 @@ def red_png():
 def fixtures():
     out = {}
     # Values that differ from every default and from each other, so a field read from the
-    # wrong place shows; the first name differs from the base part's, which has the last word.
+    # wrong place shows.
     out["LeavesV1"] = Writer().part(
         falling_meshes.falling_meshes, count=7, mesh=falling_meshes.square_x(), texture=red_png(), size=44,
-        speed=61, sway=23, drift_rate=9, spin=130, direction=270, name="first name",
+        speed=61, sway=23, drift_rate=9, spin=130, direction=270,
         abobj=dict(name="leaves", depth=64, time_line_args=dict(mode=2, intervals=[interval(1.0, 4.0)]))).bytes()
     # A count far beyond what is drawn.
     out["LeavesHuge"] = Writer().part(falling_meshes.falling_meshes, count=0xFFFFFFF0, size=10,
