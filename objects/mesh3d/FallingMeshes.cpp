@@ -141,8 +141,10 @@ void DS_LeafFallAnim::Animate(DS_Frame* frame) {
   if (!std::isfinite(f)) f = 0.0f;
   const float spin = m_Step * float(p.m_Spin.Get()) * 0.4f;
   const float rock = m_Step * float(p.m_Sway.Get()) * 0.4f;
-  for (int c = 0; c < 3; ++c) m_Angle[c] += m_Rate[c] * spin;
-  for (int c = 3; c < kChannels; ++c) m_Angle[c] += m_Rate[c] * rock;
+  // A turn is a whole number of degrees away from nothing: kept within one, an angle never
+  // grows so large that a frame's step is lost to float rounding (a scene plays for days).
+  for (int c = 0; c < 3; ++c) m_Angle[c] = std::fmod(m_Angle[c] + m_Rate[c] * spin, 360.0f);
+  for (int c = 3; c < kChannels; ++c) m_Angle[c] = std::fmod(m_Angle[c] + m_Rate[c] * rock, 360.0f);
   float a[kChannels];
   for (int c = 0; c < kChannels; ++c) a[c] = m_Angle[c] * 2.0f * kPi / 360.0f;
 

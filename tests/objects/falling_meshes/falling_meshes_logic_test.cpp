@@ -237,6 +237,25 @@ TEST_F(FallingMeshes, StepsAreCappedAndSwayZeroNeitherDriftsSidewaysNorRocks) {
   EXPECT_NEAR(stalled.m_Step, 0.1f, 1e-6f);
 }
 
+TEST_F(FallingMeshes, AnglesStayWithinATurnHoweverLongTheyRun) {
+  // Spin 100000: channel 0 turns by -8.439619 x 0.2 x 100000 x 0.4 = -67516.95 degrees a
+  // frame. After ten frames the angle is -8.439619 - 675169.5 = -675177.9, which is
+  // -675177.9 + 1875 x 360 = -177.9 degrees; a float that large would keep only a sixteenth
+  // of a degree.
+  DS_SreamAnimParams p;
+  SetMotion(p, 10, 0, 0, 0, 100000, 270);
+  std::srand(1);
+  DS_LeafFallAnim leaf(&p);
+  DS_Frame frame;
+  frame.boundingRadius = 1.0f;
+  for (int i = 1; i <= 10; ++i) {
+    g_LeafClock = 0.2f * float(i);
+    leaf.Animate(&frame);
+    for (int c = 0; c < DS_LeafFallAnim::kChannels; ++c) EXPECT_LT(std::fabs(leaf.m_Angle[c]), 360.0f) << c;
+  }
+  EXPECT_NEAR(leaf.m_Angle[0], -177.9f, 0.5f);
+}
+
 TEST_F(FallingMeshes, InstancesWrapAtTheMarginToTheOppositeEdgeWithoutMoving) {
   // size 20: margin 10. The wrap draw after srand(1) is 41: 41 / 32767 of the width or
   // height.
