@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "demo"))
 from docbuilder import Writer, abobj_part  # noqa: E402
 from make_demo import HEADER, png_bytes, png_rgba_bytes, resource_store, slide  # noqa: E402
 import effects  # noqa: E402
+import falling_meshes  # noqa: E402
 import lightning  # noqa: E402
 import explosion_text  # noqa: E402
 import particles  # noqa: E402
@@ -366,6 +367,20 @@ def plants_anims_rows():
     }
 
 
+def falling_mesh_rows():
+    """Falling 3D meshes: one magenta square leaf 600 px across (half side 212 px), standing
+    still (speed 0, no spin): wherever its place falls in the picture, and however it is
+    tilted (at most 10 degrees, its centre rocked by at most 9 px), it covers all of it."""
+    magenta = png_bytes(8, 8, [bytes(MAGENTA) * 8] * 8)
+    leaves = lambda w: falling_meshes.falling_meshes(  # noqa: E731
+        w, count=1, mesh=falling_meshes.square_x(), texture=magenta, size=600, speed=0, spin=0,
+        abobj=dict(name="leaves"))
+    return {
+        "FallingMeshes": (document([leaves]), [(5, 5, MAGENTA), (80, 50, MAGENTA), (155, 95, MAGENTA),
+                                               (150, 10, MAGENTA), (10, 90, MAGENTA)]),
+    }
+
+
 # -- shader effects ------------------------------------------------------------------------
 # A document may carry a module effect's source under the module's link ("velmora.dll",
 # id): stored bytes win over the module, so the test needs no module beside it.
@@ -661,6 +676,7 @@ def passing():
         **lightning_rows(),
         **animated_font_rows(),
         **smoke_ray_rows(),
+        **falling_mesh_rows(),
         **pattern_light_rows(),
         **wave_water_rows(),
         **fire_rows(),

@@ -42,6 +42,7 @@ import demo_lightning  # noqa: E402
 import demo_smoke_rays  # noqa: E402
 import demo_plants_anims  # noqa: E402
 import demo_explosion_text  # noqa: E402
+import demo_falling_meshes  # noqa: E402
 
 HEADER = "KVQ v 4.0.0"
 PICTURE_W, PICTURE_H = 1024, 640
@@ -315,6 +316,7 @@ def build(out_path, probes_path=None, still=False):
         demo_particles.add_particles(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
         demo_lightning.add_lightning(slides, sprite_pictures, png_rgba_bytes, W, H)
         demo_smoke_rays.add_smoke_rays(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
+        demo_falling_meshes.add_falling_meshes(slides, png_rgba_bytes, W, H)
         demo_effects.add_effects(slides, stored_records, guid_images, png_rgba_bytes, W, H,
                                  pictures=sprite_pictures)
         demo_plants_anims.add_plants_anims(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)

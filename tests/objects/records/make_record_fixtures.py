@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 from docbuilder import Writer, interval  # noqa: E402
 import effects  # noqa: E402
 import explosion_text  # noqa: E402
+import falling_meshes  # noqa: E402
 import lightning  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
@@ -188,6 +189,17 @@ def plants_anims_records():
     return out
 
 
+def falling_mesh_records():
+    # A small picture's bytes stand in for the texture: without a device nothing loads, and
+    # what reads is run anyway.
+    return {
+        "FallingMeshes": lambda w: falling_meshes.falling_meshes(
+            w, count=12, mesh=falling_meshes.leaf_x(), texture=b"\x89PNG-leaf", size=40, speed=60, sway=30,
+            drift_rate=20, spin=90, direction=250,
+            abobj=dict(name="damaged", time_line_args=dict(mode=1, intervals=[interval(0.0, 5.0)]))),
+    }
+
+
 # -- shader effects: each family's records, {name: writer} as in records() ------------------
 
 def fx_base(**kw):
@@ -308,6 +320,7 @@ def main(path):
         smoke_ray_records,
         plants_anims_records,
         explosion_text_records,
+        falling_mesh_records,
         effect_records,
     ]
     for name, write in {name: write for family in families for name, write in family().items()}.items():
