@@ -24,6 +24,7 @@ from docbuilder import Writer, abobj_part  # noqa: E402
 from make_demo import HEADER, png_bytes, png_rgba_bytes, resource_store, slide  # noqa: E402
 import effects  # noqa: E402
 import lightning  # noqa: E402
+import mesh3d  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
 import sprites  # noqa: E402
@@ -311,6 +312,31 @@ def smoke_ray_rows():
     }
 
 
+def clock_rows():
+    """A clock of side 80 centred on (80, 50) over x 40..120, y 10..90, with the module's
+    mesh and an opaque blue dial and red hands that the document carries under the
+    module's links. It shows the real local time, so the probes stay clear of the hands:
+    the longer hand reaches 80 x 0.01 x 32 = 25.6 px from the centre."""
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "module"))
+    import tempfile
+    import make_resources
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "clock.x")
+        make_resources.mesh_clock(path)
+        with open(path, "rb") as f:
+            mesh = f.read()
+    pictures = [((mesh3d.MODULE, 71), "dial.png", png_rgba_bytes(8, 8, lambda x, y: BLUE + (255,))),
+                ((mesh3d.MODULE, 72), "hands.png", png_rgba_bytes(8, 8, lambda x, y: RED + (255,)))]
+    records = [((mesh3d.MODULE, 70), "clock.x", mesh)]
+    clock = lambda w: mesh3d.clock(  # noqa: E731
+        w, rect=(40, 120, 10, 90, 80, 50), obj=dict(scale=80, view=dict(abobj=dict(name="clock"))))
+    return {
+        "Clock": (document([clock], pictures, records),
+                  [(44, 14, BLUE), (115, 85, BLUE), (44, 85, BLUE), (20, 50, LEFT), (140, 50, RIGHT),
+                   (70, 5, LEFT), (90, 95, RIGHT)]),
+    }
+
+
 # -- shader effects ------------------------------------------------------------------------
 # A document may carry a module effect's source under the module's link ("velmora.dll",
 # id): stored bytes win over the module, so the test needs no module beside it.
@@ -566,6 +592,7 @@ def passing():
         **lightning_rows(),
         **animated_font_rows(),
         **smoke_ray_rows(),
+        **clock_rows(),
         **pattern_light_rows(),
         **wave_water_rows(),
         **fire_rows(),

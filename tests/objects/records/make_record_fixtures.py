@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 from docbuilder import Writer, interval  # noqa: E402
 import effects  # noqa: E402
 import lightning  # noqa: E402
+import mesh3d  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
 import sprites  # noqa: E402
@@ -160,6 +161,16 @@ def smoke_ray_records():
     }
 
 
+def mesh3d_records():
+    view = dict(rect=(10, 300, 20, 200, 0, 0), edges=(0.1, 0.9, 0.05, 0.8), flag=1, speed=70,
+                abobj=dict(name="damaged", time_line_args=dict(mode=1, intervals=[interval(0.0, 5.0)])))
+    return {
+        "Clock": lambda w: mesh3d.clock(w, rect=(60, 260, 0, 200, 160, 100), hands=("pictures\\hands.png", 72),
+                                        obj=dict(count=2, scale=200, texture=("pictures\\dial.png", 71),
+                                                 mesh=("meshes\\clock.x", 70), view=view)),
+    }
+
+
 # -- shader effects: each family's records, {name: writer} as in records() ------------------
 
 def fx_base(**kw):
@@ -251,7 +262,7 @@ def effect_records():
 def main(path):
     fixtures = {}
     for name, write in {**records(), **air_brush_records(), **falling_star_records(), **lightning_records(),
-                        **animated_font_records(), **smoke_ray_records(), **effect_records()}.items():
+                        **animated_font_records(), **smoke_ray_records(), **mesh3d_records(), **effect_records()}.items():
         w = Writer()
         write(w)
         fixtures[name] = w.bytes()
