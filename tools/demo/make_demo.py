@@ -310,7 +310,7 @@ def build(out_path, probes_path=None, still=False):
         demo_particles.add_particles(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
         demo_lightning.add_lightning(slides, sprite_pictures, png_rgba_bytes, W, H)
         demo_smoke_rays.add_smoke_rays(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
-        demo_mesh3d.add_mesh3d(slides, W, H)
+        demo_mesh3d.add_mesh3d(slides, sprite_pictures, png_rgba_bytes, W, H)
         demo_effects.add_effects(slides, stored_records, guid_images, png_rgba_bytes, W, H,
                                  pictures=sprite_pictures)
     used = {s["picture"] for s in slides} | {border}

@@ -1,4 +1,4 @@
-"""Records of the 3D objects (the clock), for the document builder.
+"""Records of the 3D objects (the clock and the butterflies), for the document builder.
 
     from docbuilder import Writer
     import mesh3d
@@ -11,7 +11,7 @@ resources are links (module name, id).
 
 from sprites import file_link, view_obj_part
 
-__all__ = ["MODULE", "obj3d_part", "clock"]
+__all__ = ["MODULE", "obj3d_part", "clock", "butterfly"]
 
 MODULE = "velmora.dll"
 
@@ -36,5 +36,23 @@ def clock(w, version=1, rect=(0, 0, 0, 0, 0, 0), hands=(MODULE, 72), obj=None):
     with w.record("DS_ClockConstructor", version):
         w.rectangle(*rect)
         file_link(w, hands)
+        obj3d_part(w, **part)
+    return w
+
+
+def butterfly(w, version=2, body_image=(MODULE, 6), body_mesh=(MODULE, 68), first=50, second=50, wing_scale=1.0,
+              obj=None):
+    """"DS_ButterflyConstructor": body picture link, body mesh link, two stored values
+    (Int), the wing scale (float, version > 1), then the "DS_3D_Obj_Ctrl" part (obj: its
+    keyword arguments; the butterfly's defaults are scale 100 and the wing mesh 69, with
+    the placed-object flag set)."""
+    part = dict(scale=100, mesh=(MODULE, 69), view=dict(flag=1))
+    part.update(obj or {})
+    with w.record("DS_ButterflyConstructor", version):
+        file_link(w, body_image)
+        file_link(w, body_mesh)
+        w.u32(first).u32(second)
+        if version > 1:
+            w.float(wing_scale)
         obj3d_part(w, **part)
     return w

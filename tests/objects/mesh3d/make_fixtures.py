@@ -1,5 +1,5 @@
-"""Writes mesh3d_fixtures.h: clock records made with the document builder
-(tools/docbuilder/mesh3d.py), and the stand-in module's clock mesh (module/make_resources.py)
+"""Writes mesh3d_fixtures.h: clock and butterfly records made with the document builder
+(tools/docbuilder/mesh3d.py), and the stand-in module's clock and butterfly meshes (module/make_resources.py)
 as a document would carry it, as byte arrays for the 3D object tests."""
 
 import os
@@ -43,6 +43,13 @@ def fixtures():
     out["ClockBaseV4"] = mesh3d.clock(Writer(), rect=RECT, hands=HANDS, obj=dict(OBJ, version=4)).bytes()
     out["ClockDefaults"] = mesh3d.clock(Writer()).bytes()
     out["ClockMesh"] = module_mesh(make_resources.mesh_clock)
+    wings = dict(OBJ, texture=("butterfly\\wings.png", 46), mesh=("butterfly\\wing.x", 47))
+    body = dict(body_image=("butterfly\\body.png", 48), body_mesh=("butterfly\\body.x", 49), first=30, second=70)
+    out["Butterfly"] = mesh3d.butterfly(Writer(), wing_scale=1.5, obj=wings, **body).bytes()
+    out["ButterflyV1"] = mesh3d.butterfly(Writer(), version=1, obj=wings, **body).bytes()
+    out["ButterflyDefaults"] = mesh3d.butterfly(Writer()).bytes()
+    out["ButterflyBodyMesh"] = module_mesh(make_resources.mesh_butterfly_body)
+    out["ButterflyWingMesh"] = module_mesh(make_resources.mesh_butterfly_wing)
     return out
 
 

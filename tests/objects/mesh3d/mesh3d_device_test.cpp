@@ -1,6 +1,7 @@
-// The clock on a real device under Wine: the module's clock mesh as a document carries it,
-// a solid dial and solid hands, drawn through the layer at injected local times, pixels
-// read back from the back buffer.
+// 3D objects on a real device under Wine, with the module's meshes as a document carries
+// them and solid pictures: the clock at injected local times, and a butterfly held still
+// in one pose; pixels read back from the back buffer.
+#include "objects/mesh3d/Butterfly.h"
 #include "objects/mesh3d/Clock.h"
 
 #include "core/document/DocResManager.h"
@@ -121,6 +122,56 @@ TEST_F(ClockDevice, NoInstancesDrawNothing) {
   DrawFrame();
   ExpectPixel(45, 45, kPicture, kRounding);
   ExpectPixel(240, 300, kPicture, kRounding);
+}
+
+// ---------------------------------------------------------------------------------------
+// A butterfly
+
+class ButterflyDevice : public tw_test::SceneDeviceTest {
+protected:
+  ButterflyDevice() : SceneDeviceTest(320, 200) {}
+
+  void SetUp() override {
+    SceneDeviceTest::SetUp();
+    if (HasFatalFailure()) return;
+    StorePicture(L"picture.png", Solid(320, 200, 0xFF808080));
+    StoreEffectSource(DS_LinkKey(L"velmora.dll", 68), kFixtureButterflyBodyMesh, kFixtureButterflyBodyMeshSize);
+    StoreEffectSource(DS_LinkKey(L"velmora.dll", 69), kFixtureButterflyWingMesh, kFixtureButterflyWingMeshSize);
+    StorePicture(DS_LinkKey(L"velmora.dll", 6), Solid(16, 16, 0xFF0000FF));
+    StorePicture(L"wing.png", Solid(16, 16, 0xFFFF0000));
+    MakeLayer(L"picture.png");
+  }
+};
+
+// Held at (160, 100), heading 0, speed 50, no bank, wings raised 45 degrees, and no time
+// passing. The body (56 long, 4.3 thick, along z) is bobbed 3 down, its nose raised by the
+// tilt (10) and the slow flight (7.5), halved and turned along +x: a spindle about 28 px
+// long through (159.55, 98.57) rising 0.31 px per px to the right, about 4 px thick. The
+// wings draw over it from their root at that centre, so the body shows left of it, above
+// the hind wings' edge: at x 155.5 the axis is at y 99.84 and the wings begin at 100.6.
+// A wing point 35 units out at 40 degrees toward the head,
+// (26.81, 0, 22.50), turned 45 degrees about the body's axis, bobbed 3 down, tilted 17.5
+// degrees in two steps, halved and turned, lands at (173.1, 104.2); the mirrored wing lands
+// on the same pixel (the mirror only changes its depth).
+TEST_F(ButterflyDevice, TheBodyAndWingsAreDrawnInThePoseTheControllerGives) {
+  DS_ButterflyConstructor d;
+  d.m_TextureLink.StoreKey(L"wing.png", 1);
+  DS_3DObjArray& flock = *Add<DS_3DObjArray>(d.CreateRuntimeObject());
+  ASSERT_EQ(flock.Instances().size(), 1u);
+  auto* body = dynamic_cast<AC_Butterfly*>(flock.Instances().front()->animator);
+  ASSERT_NE(body, nullptr);
+  body->m_Position = D3DXVECTOR3(160.0f, 100.0f, 0.0f);
+  body->m_Heading = MotionTrack{0.0f, 0.0f, 350.0f};
+  body->m_FlapAngle = 45.0f;
+  flock.UpdateFrame(0.0f);
+  DrawFrame();
+  const Rgb kBody{0, 0, 255}, kWing{255, 0, 0}, kGrey{128, 128, 128};
+  ExpectPixel(155, 99, kBody, kRounding);
+  ExpectPixel(173, 104, kWing, kRounding);
+  ExpectPixel(160, 130, kGrey, kRounding);
+  ExpectPixel(160, 80, kGrey, kRounding);
+  ExpectPixel(120, 100, kGrey, kRounding);
+  ExpectPixel(200, 100, kGrey, kRounding);
 }
 
 }  // namespace

@@ -168,6 +168,11 @@ def mesh3d_records():
         "Clock": lambda w: mesh3d.clock(w, rect=(60, 260, 0, 200, 160, 100), hands=("pictures\\hands.png", 72),
                                         obj=dict(count=2, scale=200, texture=("pictures\\dial.png", 71),
                                                  mesh=("meshes\\clock.x", 70), view=view)),
+        "Butterfly": lambda w: mesh3d.butterfly(w, body_image=("pictures\\body.png", 6), body_mesh=("meshes\\body.x", 68),
+                                                first=30, second=70, wing_scale=1.5,
+                                                obj=dict(count=4, scale=150, texture=("pictures\\wing.png", 5),
+                                                         mesh=("meshes\\wing.x", 69), view=view)),
+        "ButterflyV1": lambda w: mesh3d.butterfly(w, version=1, obj=dict(count=2, view=view)),
     }
 
 
