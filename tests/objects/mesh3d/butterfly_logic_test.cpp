@@ -84,7 +84,7 @@ TEST(MotionTracks, StepStopsAtTheTargetAndSetTargetPointsTheRateAtIt) {
       {{10.0f, 0.0f, -50.0f}, 0.1f, 5.0f},
       {{2.0f, 0.0f, -50.0f}, 0.1f, 0.0f},
       {{10.0f, 10.0f, 50.0f}, 0.1f, 10.0f},  // at the target it stays
-      {{0.0f, 10.0f, -50.0f}, 0.1f, -5.0f},  // a rate pointing away moves away
+      {{0.0f, 10.0f, -50.0f}, 0.1f, 10.0f},  // a rate pointing away lands on the target
   };
   for (const auto& s : steps) {
     MotionTrack t = s.start;
