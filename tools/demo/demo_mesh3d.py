@@ -1,5 +1,5 @@
-"""The demo scene's 3D objects on the mountains slide: a clock in the sky at the upper
-right, showing the local time with the module's dial, hands and mesh ("velmora.dll" 70,
+"""The demo scene's 3D objects on the mountains slide: a clock in the middle of the
+picture, showing the local time with the module's dial, hands and mesh ("velmora.dll" 70,
 71, 72: the clock's defaults), and three butterflies over the meadow at the lower left,
 with the module's body and wing meshes (68, 69) and wings painted here."""
 
@@ -7,8 +7,14 @@ import math
 
 import mesh3d
 
-CLOCK_CENTRE = (0.84, 0.26)  # fractions of the picture
-CLOCK_SIDE = 0.5  # of the picture's height
+# The slide's camera pans and zooms (130 %), and the screen may crop the picture further
+# to fill a wider window: the clock stays inside the part of the picture that every camera
+# position shows, whole, so a screenshot can read its hands at any moment of the slide.
+CLOCK_CENTRE = (0.6, 0.48)  # fractions of the picture
+CLOCK_SIDE = 0.36  # of the picture's height
+# The colours the module's dial (71) and hands (72) pictures are painted in.
+DIAL_COLOUR = (242, 237, 217)
+HANDS_COLOUR = (20, 20, 26)
 MEADOW = (0.05, 0.45, 0.55, 0.9)  # left, right, top, bottom: where the butterflies fly
 WING_LINK = ("demo\\mesh3d\\wing.png", 4400)
 
@@ -22,6 +28,13 @@ def paint_wing(x, y):
     vein = abs(math.sin(math.atan2(v - 0.5, u) * 6.0)) < 0.08
     shade = 0.25 if vein else 1.0 - 0.7 * rim
     return (int(250 * shade), int(140 * shade), int(30 * shade), 235)
+
+
+def clock_square(W, H):
+    """The clock's square (left, right, top, bottom) in fractions of the picture."""
+    cx, cy = int(CLOCK_CENTRE[0] * W), int(CLOCK_CENTRE[1] * H)
+    half = int(CLOCK_SIDE * H) // 2
+    return ((cx - half) / W, (cx + half) / W, (cy - half) / H, (cy + half) / H)
 
 
 def add_mesh3d(slides, pictures, png_rgba_bytes, W, H):

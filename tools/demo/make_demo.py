@@ -348,6 +348,9 @@ def build(out_path, probes_path=None, still=False):
                 for i in range(40):
                     fx, fy = l + (r - l) * (i + 0.5) / 40, t + (b - t) * (j + 0.5) / 30
                     f.write("under %.4f %.4f %d %d %d\n" % ((fx, fy) + dawn.pixel(int(fx * W), int(fy * H))))
+            # The second slide's clock: its square, the hands' colour and the dial's.
+            f.write("clock %.4f %.4f %.4f %.4f %d %d %d %d %d %d\n" % (
+                demo_mesh3d.clock_square(W, H) + demo_mesh3d.HANDS_COLOUR + demo_mesh3d.DIAL_COLOUR))
 
 
 def add_sounds(slides, audio_files, stored_records):
