@@ -302,13 +302,15 @@ def picture_dial(path):
 
 
 def picture_hands(path):
-    """Id 72: one clock hand, dark, broad at its root (bottom) and pointed at its tip."""
+    """Id 72: one clock hand, dark, as broad as the picture along most of its length and
+    pointed at its tip (top). The clock squeezes the picture to 1 % of the dial's side
+    across, so a hand that tapered all along would vanish toward its tip."""
     w, h = 64, 256
 
     def pixel(x, y):
         u, v = (x + 0.5) / w, (y + 0.5) / h
-        half = 0.5 * (0.25 + 0.75 * v)  # the width grows toward the root
-        a = 1.0 - smoothstep(half - 0.06, half, abs(u - 0.5))
+        half = 0.5 * (0.2 + 0.8 * min(1.0, v / 0.3))  # the point takes the top 30 %
+        a = 1.0 - smoothstep(half - 0.1, half, abs(u - 0.5))
         return (0.08, 0.08, 0.1, a)
 
     write_dds(path, w, h, pixel)

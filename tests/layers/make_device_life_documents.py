@@ -26,6 +26,7 @@ import effects  # noqa: E402
 import falling_meshes  # noqa: E402
 import lightning  # noqa: E402
 import explosion_text  # noqa: E402
+import mesh3d  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
 import plants_anims  # noqa: E402
@@ -381,6 +382,61 @@ def falling_mesh_rows():
     }
 
 
+def module_mesh(maker):
+    """The bytes of one of the stand-in module's .x meshes (module/make_resources.py)."""
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "module"))
+    import tempfile
+    import make_resources
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "mesh.x")
+        getattr(make_resources, maker)(path)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def clock_rows():
+    """A clock of side 80 centred on (80, 50) over x 40..120, y 10..90, with the module's
+    mesh and an opaque blue dial and red hands that the document carries under the
+    module's links. It shows the real local time, so the probes stay clear of the hands:
+    the longer hand reaches 80 x 0.01 x 32 = 25.6 px from the centre."""
+    mesh = module_mesh("mesh_clock")
+    pictures = [((mesh3d.MODULE, 71), "dial.png", png_rgba_bytes(8, 8, lambda x, y: BLUE + (255,))),
+                ((mesh3d.MODULE, 72), "hands.png", png_rgba_bytes(8, 8, lambda x, y: RED + (255,)))]
+    records = [((mesh3d.MODULE, 70), "clock.x", mesh)]
+    clock = lambda w: mesh3d.clock(  # noqa: E731
+        w, rect=(40, 120, 10, 90, 80, 50), obj=dict(scale=80, view=dict(abobj=dict(name="clock"))))
+    return {
+        "Clock": (document([clock], pictures, records),
+                  [(44, 14, BLUE), (115, 85, BLUE), (44, 85, BLUE), (20, 50, LEFT), (140, 50, RIGHT),
+                   (70, 5, LEFT), (90, 95, RIGHT)]),
+    }
+
+
+def mesh3d_rows():
+    return {**clock_rows(), **butterfly_rows()}
+
+
+def butterfly_rows():
+    """Two butterflies with the module's body and wing meshes, an opaque blue body and red
+    wings that the document carries, placed at random in x 112..152, y 20..80. They fly
+    with the real frame times, so the probes stay where no butterfly reaches in the first
+    frame: the left half, and beyond the right edge of the picture's right half."""
+    pictures = [((mesh3d.MODULE, 6), "body.png", png_rgba_bytes(8, 8, lambda x, y: BLUE + (255,))),
+                (("life\\wing.png", 3060), "wing.png", png_rgba_bytes(8, 8, lambda x, y: RED + (255,)))]
+    records = [((mesh3d.MODULE, 68), "body.x", module_mesh("mesh_butterfly_body")),
+               ((mesh3d.MODULE, 69), "wing.x", module_mesh("mesh_butterfly_wing"))]
+    where = (0.7, 0.95, 0.2, 0.8)
+    rect = (int(where[0] * PICTURE_W), int(where[1] * PICTURE_W), int(where[2] * PICTURE_H), int(where[3] * PICTURE_H),
+            0, 0)
+    flock = lambda w: mesh3d.butterfly(  # noqa: E731
+        w, obj=dict(count=2, texture=("life\\wing.png", 3060),
+                    view=dict(rect=rect, edges=where, flag=1, abobj=dict(name="butterflies"))))
+    return {
+        "Butterfly": (document([flock], pictures, records),
+                      [(20, 50, LEFT), (40, 20, LEFT), (60, 80, LEFT), (10, 90, LEFT)]),
+    }
+
+
 # -- shader effects ------------------------------------------------------------------------
 # A document may carry a module effect's source under the module's link ("velmora.dll",
 # id): stored bytes win over the module, so the test needs no module beside it.
@@ -677,6 +733,7 @@ def passing():
         **animated_font_rows(),
         **smoke_ray_rows(),
         **falling_mesh_rows(),
+        **mesh3d_rows(),
         **pattern_light_rows(),
         **wave_water_rows(),
         **fire_rows(),

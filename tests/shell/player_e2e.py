@@ -13,9 +13,11 @@ window tree, the registry and the exit codes.
 Every program started here is ended here (WM_CLOSE first, then a kill). Screenshots go to
 $TW_OUT when it is set.
 """
+import math
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "pylib"))
 import twtest  # noqa: E402
@@ -42,7 +44,7 @@ def load_probes():
     probes = []
     for line in open(path):
         f = line.split()
-        if not f or f[0].startswith("#") or f[0] in ("picture", "sprites", "particles", "under"):
+        if not f or f[0].startswith("#") or f[0] in ("picture", "sprites", "particles", "under", "clock"):
             continue
         probes.append((float(f[0]), float(f[1]), tuple(int(x) for x in f[2:5])))
     return probes
@@ -104,6 +106,112 @@ def particle_points(shot, rect, grid, tolerance=40):
                 and not twtest.close_enough(shot.pixel(x, y), colour, tolerance):
             found.add((x, y))
     return found
+
+
+def load_clock():
+    """The second slide's clock from the probes file: its square (fractions of the picture:
+    left, right, top, bottom), the hands' colour and the dial's."""
+    path = os.path.join(twtest.BIN, "..", "demo", "demo_scene_probes.txt")
+    for line in open(path):
+        f = line.split()
+        if f and f[0] == "clock":
+            return (tuple(float(v) for v in f[1:5]), tuple(int(v) for v in f[5:8]),
+                    tuple(int(v) for v in f[8:11]))
+    return None
+
+
+def find_dial(shot, rect, clock, step=3):
+    """The dial on the screen: (centre x, centre y, half width and half height of its light
+    face), or None. The slide's camera pans and zooms, so the face is looked for by its
+    colour: its middle first (the median of the points of that colour, which the odd
+    snowflake does not move), then the face's extent around it. The picture is stretched
+    over the window, so the face is an ellipse as wide and high as the clock's square."""
+    (l, r, t, b), _, dial = clock
+    x0, y0, w, h = rect
+    points = [(x, y) for y in range(y0, y0 + h, step) for x in range(x0, x0 + w, step)
+              if twtest.close_enough(shot.pixel(x, y), dial, 12)]
+    if len(points) < 200:
+        return None
+    xs, ys = sorted(p[0] for p in points), sorted(p[1] for p in points)
+    mx, my = xs[len(xs) // 2], ys[len(ys) // 2]
+    rough = math.sqrt(len(points) * step * step / math.pi)
+    near = [(x, y) for x, y in points if (x - mx) ** 2 + (y - my) ** 2 <= (1.5 * rough) ** 2]
+    left, right = min(p[0] for p in near), max(p[0] for p in near)
+    top, bottom = min(p[1] for p in near), max(p[1] for p in near)
+    rx, ry = (right - left + step) / 2.0, (bottom - top + step) / 2.0
+    aspect = (r - l) * w / ((b - t) * h)
+    # Whole and of the square's shape: not cut by the screen's edge, not half faded in.
+    if ry < 40 or abs(rx / ry - aspect) > 0.06 * aspect or left <= x0 or top <= y0 \
+            or right >= x0 + w - step or bottom >= y0 + h - step \
+            or len(near) * step * step < 0.75 * math.pi * rx * ry:
+        return None
+    return (left + right) / 2.0, (top + bottom) / 2.0, rx, ry
+
+
+def hand_angles(shot, dial_place, fractions, hands, dial):
+    """The angles (degrees clockwise from twelve, on the clock's own face) where rings at
+    the given fractions of the face's size cross a hand: one per run of points nearer the
+    hands' colour than the dial's, at the middle of the run."""
+    cx, cy, rx, ry = dial_place
+    dark = []
+    for i in range(720):
+        a = math.radians(i * 0.5)
+        hit = False
+        for f in fractions:
+            x, y = int(round(cx + f * rx * math.sin(a))), int(round(cy - f * ry * math.cos(a)))
+            if 0 <= x < shot.width and 0 <= y < shot.height:
+                p = shot.pixel(x, y)
+                if sum(abs(u - v) for u, v in zip(p, hands)) < sum(abs(u - v) for u, v in zip(p, dial)):
+                    hit = True
+        dark.append(hit)
+    if all(dark) or not any(dark):
+        return []
+    start = dark.index(False)  # runs never wrap past the start
+    runs, run = [], []
+    for k in range(1, 721):
+        i = (start + k) % 720
+        if dark[i]:
+            run.append(start + k)
+        elif run:
+            runs.append(run)
+            run = []
+    return [((run[0] + run[-1]) / 2.0 * 0.5) % 360.0 for run in runs]
+
+
+def angle_apart(a, b):
+    d = abs(a - b) % 360.0
+    return min(d, 360.0 - d)
+
+
+def read_clock(shot, rect, clock):
+    """The hands read from the screenshot: (minute angle, hour angle, details) or None. The
+    light face ends at 92 % of the dial's radius, its marks start at 72 %, the hour hand
+    reaches 50 % and the minute hand 64 %: rings at 53..59 % cross the minute hand alone,
+    rings at 22..28 % both."""
+    _, hands, dial = clock
+    found = find_dial(shot, rect, clock)
+    if not found:
+        return None
+    cx, cy, fx, fy = found
+    place = (cx, cy, fx / 0.92, fy / 0.92)
+    minute = hand_angles(shot, place, (0.53, 0.56, 0.59), hands, dial)
+    both = hand_angles(shot, place, (0.22, 0.25, 0.28), hands, dial)
+    if len(minute) != 1 or len(both) not in (1, 2):
+        return None
+    m = minute[0]
+    # One run: the hands lie over each other. Two: the hour hand is the one farther from
+    # the minute hand's angle.
+    h = both[0] if len(both) == 1 else max(both, key=lambda a: angle_apart(a, m))
+    return m, h, "dial at (%.0f,%.0f) %.0f x %.0f, rings: %r %r" % (cx, cy, 2 * place[2], 2 * place[3],
+                                                                    minute, both)
+
+
+def clock_time_error(reading, when):
+    """How far (degrees) the read minute and hour hands are from the local time `when`."""
+    m, h = reading[:2]
+    minute = (when.tm_min + when.tm_sec / 60.0) * 6.0
+    hour = (when.tm_hour % 12 + when.tm_min / 60.0) * 30.0
+    return angle_apart(m, minute), angle_apart(h, hour)
 
 
 def mean_at(shot, x, y, r=2):
@@ -213,6 +321,28 @@ def case_startup():
         save(b, "player-later.png")
         check(moved, "a later screenshot differs (%.1f)" % difference(a, b, win["rect"]))
         check(first.poll() is None, "the first player still runs")
+
+        # The second slide's clock shows the local time: the minute hand within a minute
+        # (6 degrees) and the hour hand within that minute's half degree, each with a few
+        # degrees of reading from pixels. The show reaches the slide after the fade.
+        clock = load_clock()
+        readings = []
+
+        def clock_read(shot):
+            taken = time.localtime()  # the screenshot was taken just now
+            reading = read_clock(shot, win["rect"], clock)
+            if reading:
+                readings[:] = [reading, taken]
+            return reading is not None
+        read, c = twtest.screenshot_when(clock_read, 40, interval=0.3)
+        save(c, "player-clock.png")
+        if check(read, "the second slide's clock is on the screen and its hands read"):
+            reading, when = readings
+            minute_off, hour_off = clock_time_error(reading, when)
+            check(minute_off <= 6.0 + 4.0 and hour_off <= 0.5 + 4.0,
+                  "the clock shows the local time %02d:%02d:%02d: minute hand %.1f (off by %.1f), "
+                  "hour hand %.1f (off by %.1f); %s" % (when.tm_hour, when.tm_min, when.tm_sec, reading[0],
+                                                       minute_off, reading[1], hour_off, reading[2]))
 
         # A second player closes the first and takes its place.
         second = Player()

@@ -43,6 +43,7 @@ import demo_smoke_rays  # noqa: E402
 import demo_plants_anims  # noqa: E402
 import demo_explosion_text  # noqa: E402
 import demo_falling_meshes  # noqa: E402
+import demo_mesh3d  # noqa: E402
 
 HEADER = "KVQ v 4.0.0"
 PICTURE_W, PICTURE_H = 1024, 640
@@ -317,6 +318,7 @@ def build(out_path, probes_path=None, still=False):
         demo_lightning.add_lightning(slides, sprite_pictures, png_rgba_bytes, W, H)
         demo_smoke_rays.add_smoke_rays(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
         demo_falling_meshes.add_falling_meshes(slides, png_rgba_bytes, W, H)
+        demo_mesh3d.add_mesh3d(slides, sprite_pictures, png_rgba_bytes, W, H)
         demo_effects.add_effects(slides, stored_records, guid_images, png_rgba_bytes, W, H,
                                  pictures=sprite_pictures)
         demo_plants_anims.add_plants_anims(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
@@ -356,6 +358,9 @@ def build(out_path, probes_path=None, still=False):
                 for i in range(40):
                     fx, fy = l + (r - l) * (i + 0.5) / 40, t + (b - t) * (j + 0.5) / 30
                     f.write("under %.4f %.4f %d %d %d\n" % ((fx, fy) + dawn.pixel(int(fx * W), int(fy * H))))
+            # The second slide's clock: its square, the hands' colour and the dial's.
+            f.write("clock %.4f %.4f %.4f %.4f %d %d %d %d %d %d\n" % (
+                demo_mesh3d.clock_square(W, H) + demo_mesh3d.HANDS_COLOUR + demo_mesh3d.DIAL_COLOUR))
 
 
 def add_sounds(slides, audio_files, stored_records):

@@ -14,6 +14,7 @@ import effects  # noqa: E402
 import explosion_text  # noqa: E402
 import falling_meshes  # noqa: E402
 import lightning  # noqa: E402
+import mesh3d  # noqa: E402
 import particles  # noqa: E402
 import smoke_rays  # noqa: E402
 import plants_anims  # noqa: E402
@@ -200,6 +201,21 @@ def falling_mesh_records():
     }
 
 
+def mesh3d_records():
+    view = dict(rect=(10, 300, 20, 200, 0, 0), edges=(0.1, 0.9, 0.05, 0.8), flag=1, speed=70,
+                abobj=dict(name="damaged", time_line_args=dict(mode=1, intervals=[interval(0.0, 5.0)])))
+    return {
+        "Clock": lambda w: mesh3d.clock(w, rect=(60, 260, 0, 200, 160, 100), hands=("pictures\\hands.png", 72),
+                                        obj=dict(count=2, scale=200, texture=("pictures\\dial.png", 71),
+                                                 mesh=("meshes\\clock.x", 70), view=view)),
+        "Butterfly": lambda w: mesh3d.butterfly(w, body_image=("pictures\\body.png", 6), body_mesh=("meshes\\body.x", 68),
+                                                first=30, second=70, wing_scale=1.5,
+                                                obj=dict(count=4, scale=150, texture=("pictures\\wing.png", 5),
+                                                         mesh=("meshes\\wing.x", 69), view=view)),
+        "ButterflyV1": lambda w: mesh3d.butterfly(w, version=1, obj=dict(count=2, view=view)),
+    }
+
+
 # -- shader effects: each family's records, {name: writer} as in records() ------------------
 
 def fx_base(**kw):
@@ -321,6 +337,7 @@ def main(path):
         plants_anims_records,
         explosion_text_records,
         falling_mesh_records,
+        mesh3d_records,
         effect_records,
     ]
     for name, write in {name: write for family in families for name, write in family().items()}.items():
