@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -219,6 +220,41 @@ TEST_F(Flight, FlatWingsWindNeitherWay) {
   EXPECT_NEAR(m_Body->m_FlapAngle, 35.0f, 1e-4f);
   EXPECT_EQ(m_Root->children.front()->winding, 1);
   EXPECT_EQ(m_Root->children.back()->winding, 0);
+}
+
+TEST_F(Flight, ItFlapsBetweenItsLimitsAndItsBodyBobsWithTheBeat) {
+  // Flying straight and level at speed 150, with no decision due: only the beat changes.
+  m_Body->m_Position = D3DXVECTOR3(100.0f, 100.0f, 0.0f);
+  m_Body->m_Heading = MotionTrack{0.0f, 0.0f, 350.0f};
+  m_Body->m_Speed = MotionTrack{150.0f, 150.0f, 350.0f};
+  m_Body->m_Vertical = MotionTrack{0.0f, 0.0f, 250.0f};
+  m_Body->m_LastDecision = 1.0e6f;
+  // Each 0.05 s frame moves the wings by 0.35 x the rate: up at 100 until past 55, then
+  // down at -160 until past -55, then up again.
+  const float angles[] = {35.0f, 70.0f, 14.0f, -42.0f, -98.0f, -63.0f, -28.0f, 7.0f, 42.0f, 77.0f};
+  const float pi = 3.1415927f;
+  for (int k = 0; k < 10; ++k) {
+    SCOPED_TRACE(testing::Message() << "frame " << k + 1);
+    Frame(0.05f * float(k + 1));
+    const float a = angles[k];
+    EXPECT_NEAR(m_Body->m_FlapAngle, a, 1e-3f);
+    // Wing 1 turned by the angle about z; wing 2 the same, mirrored in x.
+    const float c = std::cos(a * pi / 180.0f), s = std::sin(a * pi / 180.0f);
+    EXPECT_NEAR(m_Body->m_Wing1->m_Matrix._11, c, 1e-4f);
+    EXPECT_NEAR(m_Body->m_Wing1->m_Matrix._12, s, 1e-4f);
+    EXPECT_NEAR(m_Body->m_Wing2->m_Matrix._11, -c, 1e-4f);
+    EXPECT_NEAR(m_Body->m_Wing2->m_Matrix._12, s, 1e-4f);
+    EXPECT_EQ(m_Body->m_Wing1->m_Winding, a > 0.0f);
+    EXPECT_EQ(m_Body->m_Wing2->m_Winding, a < 0.0f);
+    // The bob (0, -3a/45, 0) goes through the 10 degree tilt, the half-size body and its
+    // quarter turn about y before the body's place: 0.5 x (sin 10, cos 10) of it lands on
+    // the picture's x and y.
+    const float bob = a * -3.0f / 45.0f;
+    EXPECT_NEAR(m_Root->world._41 - m_Body->m_Position.x, 0.5f * std::sin(10.0f * pi / 180.0f) * bob, 1e-3f);
+    EXPECT_NEAR(m_Root->world._42 - m_Body->m_Position.y, 0.5f * std::cos(10.0f * pi / 180.0f) * bob, 1e-3f);
+  }
+  EXPECT_FLOAT_EQ(m_Body->m_FlapRate, -160.0f);
+  EXPECT_NEAR(m_Body->m_Position.x, 100.0f + 10 * 150.0f * 0.05f, 1e-3f);
 }
 
 }  // namespace
