@@ -117,11 +117,11 @@ void DS_ViewObjCtrl::UpdateTiming(float t) {
 }
 
 QuadVertices& DS_ViewObjCtrl::GetScreenQuad(QuadVertices& out) {
+  return RectangleQuad(out, LeftPixels(), TopPixels(), RightPixels(), BottomPixels());
+}
+
+QuadVertices& DS_ViewObjCtrl::RectangleQuad(QuadVertices& out, float left, float top, float right, float bottom) {
   out = QuadVertices();
-  const float left = LeftPixels();
-  const float right = RightPixels();
-  const float top = TopPixels();
-  const float bottom = BottomPixels();
   out[0].x = left;
   out[0].y = bottom;
   out[1].x = left;

@@ -33,6 +33,8 @@ public:
   // Vertices 0 (left, bottom), 1 (left, top), 2 (right, bottom), 3 (right, top) from the
   // normalised edges, z 1 and the default texture coordinates.
   virtual QuadVertices& GetScreenQuad(QuadVertices& out);
+  // The same vertices for a rectangle in picture pixels.
+  static QuadVertices& RectangleQuad(QuadVertices& out, float left, float top, float right, float bottom);
   virtual bool HitTest(float x, float y) { return false; }
 
   // The part "DS_ViewObjCtrl" (version 2): own fields first, the base part last.

@@ -57,18 +57,6 @@ void DS_ButterflyConstructor::CreateParts(std::vector<DS_3DPart>& parts) {
   parts[1].translucent = true;
 }
 
-void DS_ButterflyConstructor::AttachInstances(const std::list<DS_Frame*>& instances, std::vector<DS_3DPart>& parts) {
-  if (parts.size() < 2) return;
-  parts[0].frames.clear();
-  parts[1].frames.clear();
-  for (DS_Frame* root : instances) {
-    if (!root) continue;
-    auto front = parts[1].frames.begin();
-    for (DS_Frame* wing : root->children) parts[1].frames.insert(front, wing);
-    parts[0].frames.push_back(root);
-  }
-}
-
 DS_Frame* DS_ButterflyConstructor::CreateInstance() {
   auto* body = new AC_Butterfly(this);
   auto* root = new DS_Frame();

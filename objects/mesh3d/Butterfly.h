@@ -30,7 +30,6 @@ public:
 
   // Part 0 the body, part 1 the wings (translucent, with the base links).
   void CreateParts(std::vector<DS_3DPart>& parts) override;
-  void AttachInstances(const std::list<DS_Frame*>& instances, std::vector<DS_3DPart>& parts) override;
   // A body frame flown by a new AC_Butterfly, with two wing frames.
   DS_Frame* CreateInstance() override;
   DS_3D_Obj_Ctrl* Clone() override { return new DS_ButterflyConstructor(*this); }

@@ -70,20 +70,8 @@ void DS_ClockConstructor::OnDialChanged() {
 }
 
 QuadVertices& DS_ClockConstructor::GetScreenQuad(QuadVertices& out) {
-  out = QuadVertices();
-  const float left = float(m_ClockRect.left.Get());
-  const float right = float(m_ClockRect.right.Get());
-  const float top = float(m_ClockRect.top.Get());
-  const float bottom = float(m_ClockRect.bottom.Get());
-  out[0].x = left;
-  out[0].y = bottom;
-  out[1].x = left;
-  out[1].y = top;
-  out[2].x = right;
-  out[2].y = bottom;
-  out[3].x = right;
-  out[3].y = top;
-  return out;
+  return RectangleQuad(out, float(m_ClockRect.left.Get()), float(m_ClockRect.top.Get()),
+                       float(m_ClockRect.right.Get()), float(m_ClockRect.bottom.Get()));
 }
 
 bool DS_ClockConstructor::HitTest(float x, float y) { return m_ClockRect.ContainsScreenPoint(x, y); }
@@ -95,18 +83,6 @@ void DS_ClockConstructor::CreateParts(std::vector<DS_3DPart>& parts) {
   parts[0].translucent = true;
   parts[1].translucent = true;
   m_Parts = &parts;
-}
-
-void DS_ClockConstructor::AttachInstances(const std::list<DS_Frame*>& instances, std::vector<DS_3DPart>& parts) {
-  if (parts.size() < 2) return;
-  parts[0].frames.clear();
-  parts[1].frames.clear();
-  for (DS_Frame* root : instances) {
-    if (!root) continue;
-    auto front = parts[1].frames.begin();
-    for (DS_Frame* hand : root->children) parts[1].frames.insert(front, hand);
-    parts[0].frames.push_back(root);
-  }
 }
 
 DS_Frame* DS_ClockConstructor::CreateInstance() {

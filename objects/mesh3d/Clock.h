@@ -31,7 +31,6 @@ public:
   QuadVertices& GetScreenQuad(QuadVertices& out) override;
   bool HitTest(float x, float y) override;
   void CreateParts(std::vector<DS_3DPart>& parts) override;
-  void AttachInstances(const std::list<DS_Frame*>& instances, std::vector<DS_3DPart>& parts) override;
   DS_Frame* CreateInstance() override;
   int QueryFlag() override { return 1; }
   DS_3D_Obj_Ctrl* Clone() override { return new DS_ClockConstructor(*this); }

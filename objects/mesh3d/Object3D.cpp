@@ -119,3 +119,15 @@ void DS_3DObjArray::Render(DS_ABRender& context) {
 }
 
 bool DS_3DObjArray::HitTest(float x, float y) { return m_Object ? m_Object->HitTest(x, y) : false; }
+
+void DS_3D_Obj_Ctrl::AttachInstances(const std::list<DS_Frame*>& instances, std::vector<DS_3DPart>& parts) {
+  if (parts.size() < 2) return;
+  parts[0].frames.clear();
+  parts[1].frames.clear();
+  for (DS_Frame* root : instances) {
+    if (!root) continue;
+    auto front = parts[1].frames.begin();
+    for (DS_Frame* child : root->children) parts[1].frames.insert(front, child);
+    parts[0].frames.push_back(root);
+  }
+}

@@ -41,8 +41,9 @@ public:
 
   // Creates the parts and loads their meshes and pictures.
   virtual void CreateParts(std::vector<DS_3DPart>& parts) = 0;
-  // Refills every part's frame list from the instances.
-  virtual void AttachInstances(const std::list<DS_Frame*>& instances, std::vector<DS_3DPart>& parts) {}
+  // Refills every part's frame list from the instances: part 0 is drawn at each instance's
+  // root, part 1 at the root's children (a butterfly's wings, a clock's hands).
+  virtual void AttachInstances(const std::list<DS_Frame*>& instances, std::vector<DS_3DPart>& parts);
   // A new frame tree (its root) for one instance, with its controllers.
   virtual DS_Frame* CreateInstance() = 0;
   virtual int QueryFlag() { return 0; }

@@ -4,25 +4,9 @@
 #include "objects/particles/Plants.h"
 #include "objects/particles/SpriteAnimations.h"
 #include "tests/support/LoggingEffect.h"
-
-#include <memory>
+#include "tests/support/RunningGenerator.h"
 
 namespace tw_test {
-
-template <class G>
-struct Running {
-  explicit Running(G& description)
-      : object(static_cast<DS_ParticlesObj*>(description.CreateRuntimeObject())),
-        generator(static_cast<G*>(object->Generator())) {}
-
-  void Update(float t) { object->UpdateFrame(t); }
-  DS_ParticlesObj& Runtime() { return *object; }
-  G& operator*() { return *generator; }
-  G* operator->() { return generator; }
-
-  std::unique_ptr<DS_ParticlesObj> object;
-  G* generator;
-};
 
 // The effect double is given back before it dies.
 class LentEffect {

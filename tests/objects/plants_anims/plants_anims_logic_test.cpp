@@ -26,7 +26,7 @@ using tw_test::CrtRand;
 using tw_test::Fixture;
 using tw_test::LentEffect;
 using tw_test::LoggingEffect;
-using tw_test::Running;
+using tw_test::RunningGenerator;
 
 void ExpectVector(const D3DXVECTOR3& got, const D3DXVECTOR3& want, float tolerance = 1e-4f) {
   EXPECT_NEAR(got.x, want.x, tolerance);
@@ -167,7 +167,7 @@ TEST(PlantsAnimsRecords, CountsNoDocumentCanHoldAreBounded) {
   DS_BrownAnimation* d = ReadWhole<DS_BrownAnimation>(TW_FIXTURE(BrownHugeWandererCount), r);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->m_WandererCount.Get(), 0xFFFFFFF0u);
-  Running<DS_BrownAnimation> run(*d);
+  RunningGenerator<DS_BrownAnimation> run(*d);
   run.Update(0.0f);
   EXPECT_EQ(run->m_Stored.size(), kMaxParticlesPerList);
   run.Update(0.1f);
@@ -384,7 +384,7 @@ TEST(PlantLogic, EffectValuesFollowTheSwayClockAndTheFade) {
   d.m_Frequency.Set(30u);    // 3.0
   d.m_WMagnitude.Set(40u);   // 0.08
   d.m_BMagnitude.Set(25u);   // 0.05
-  Running<DS_Plant> run(d);
+  RunningGenerator<DS_Plant> run(d);
   ASSERT_TRUE(tw_test::HalfFaded(*run));
   // Steps 0, 0.1 and 0.2 (0.4 clamped): 0.3 x 3 = 0.9.
   for (float t : {0.0f, 0.1f, 0.5f}) run.Update(t);
@@ -412,7 +412,7 @@ TEST(PlantLogic, EffectValuesFollowTheSwayClockAndTheFade) {
 
 TEST(PlantLogic, WithoutAnEffectOrAPictureNothingIsSet) {
   DS_Plant d;
-  Running<DS_Plant> run(d);
+  RunningGenerator<DS_Plant> run(d);
   tw_test::RecordingRender render;
   LoggingEffect e;
   {
@@ -461,7 +461,7 @@ TEST(StaticAnimationLogic, FramesStepForwardsOrBackwardsOnThePlayClock) {
     DS_StaticAnimation d;
     d.m_PlaySpeed.Set(c.speed);
     d.m_PlayBackwards.Store(c.backwards);
-    Running<DS_StaticAnimation> run(d);
+    RunningGenerator<DS_StaticAnimation> run(d);
     run->m_Frames.resize(1);
     run->m_Frames[0].ResizeFrames(3);
     run->m_Frames[0].delays = {0.3f, 0.3f, 0.3f};
@@ -490,7 +490,7 @@ const PBrownian* Wandering(const Particle& p) { return dynamic_cast<const PBrown
 
 TEST(BrownLogic, WanderersAppearAtRandomPointsAndWanderByTheSettings) {
   DS_BrownAnimation d = Wanderers(2);
-  Running<DS_BrownAnimation> run(d);
+  RunningGenerator<DS_BrownAnimation> run(d);
   std::srand(11);
   CrtRand model{11};
   run.Update(0.0f);
@@ -535,7 +535,7 @@ TEST(BrownLogic, WanderersAppearAtRandomPointsAndWanderByTheSettings) {
 
 TEST(BrownLogic, ACopysWanderersReadTheCopysSettings) {
   auto* d = new DS_BrownAnimation(Wanderers(3));
-  Running<DS_BrownAnimation> run(*d);
+  RunningGenerator<DS_BrownAnimation> run(*d);
   run.Update(0.0f);
   ASSERT_EQ(run->m_Stored.size(), 3u);
   std::unique_ptr<DS_ParticleGenerator> copy(run->Clone());
@@ -561,7 +561,7 @@ TEST(PathLogic, AnUnplacedPathCrossesTheMiddleThird) {
   DS_PathAnimtion d;
   d.m_Flag = false;
   d.m_PathPoints = {D3DXVECTOR3(1.0f, 2.0f, 0.0f)};
-  Running<DS_PathAnimtion> run(d);
+  RunningGenerator<DS_PathAnimtion> run(d);
   ASSERT_EQ(run->m_PathPoints.size(), 2u);
   ExpectVector(run->m_PathPoints[0], D3DXVECTOR3(100.0f, 100.0f, 0.0f));
   ExpectVector(run->m_PathPoints[1], D3DXVECTOR3(200.0f, 100.0f, 0.0f));

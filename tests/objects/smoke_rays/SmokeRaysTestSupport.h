@@ -4,23 +4,9 @@
 #include "core/scene/DS_TimeLineControl.h"
 #include "objects/particles/RadialRays.h"
 #include "objects/particles/Smoke.h"
-
-#include <memory>
+#include "tests/support/RunningGenerator.h"
 
 namespace tw_test {
-
-template <class G>
-struct RunningGenerator {
-  explicit RunningGenerator(G& description)
-      : object(static_cast<DS_ParticlesObj*>(description.CreateRuntimeObject())),
-        generator(static_cast<G*>(object->Generator())) {}
-  DS_ParticlesObj& Runtime() { return *object; }
-  G& operator*() { return *generator; }
-  G* operator->() { return generator; }
-
-  std::unique_ptr<DS_ParticlesObj> object;
-  G* generator;
-};
 
 // The time line shows one interval 0..10 s fading in over its first 4 s; the looped time
 // 4 x alpha gives that alpha, and alpha 0 puts the time outside the interval.
