@@ -155,9 +155,13 @@ void DS_2D_Light::OnDeviceReset() {
   d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  if (g_DocResManager) g_DocResManager->OnDeviceReset();
+  RestoreStoreObjects();
   const D3DSURFACE_DESC desc = GetBackBufferDesc();
   m_RenderTargets.Create(desc.Width, desc.Height);
+}
+
+void DS_2D_Light::RestoreStoreObjects() {
+  if (g_DocResManager) g_DocResManager->OnDeviceReset();
 }
 
 void DS_2D_Light::OnDeviceLost() {
@@ -313,6 +317,11 @@ DS_RenderTargetPair& DS_2D_Light::ResolveOffscreen(bool clear) {
   m_OffscreenActive = false;
   if (clear && g_Device) g_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   return m_RenderTargets;
+}
+
+IDirect3DTexture9* DS_2D_Light::ResolveSceneForComposite() {
+  if (!m_OffscreenActive) return nullptr;
+  return DS_2D_Light::ResolveOffscreen(false).current.Get();
 }
 
 IDirect3DTexture9* DS_2D_Light::GetOffscreenTexture() {

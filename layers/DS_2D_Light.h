@@ -111,6 +111,16 @@ public:
   static constexpr unsigned kVersion = 3;
 
 protected:
+  // For a layer that composites the scene drawn off screen in its FinishFrame: ends the
+  // off-screen pass without clearing (the back buffer is the target again) and gives the
+  // texture the scene was drawn into. Null when no pass began this frame (no targets
+  // after a failed reset): the scene then went straight to the back buffer, and a
+  // composite from the pair would cover it with a black or stale frame.
+  IDirect3DTexture9* ResolveSceneForComposite();
+  // The document store's restore after a reset. The base OnDeviceReset asks for it; a
+  // layer whose own reset replaces the base's calls it too, or the store's render-target
+  // pairs (the glow and mask targets of the slide's objects) stay released.
+  static void RestoreStoreObjects();
   // The stage camera's fit mode (the mode of the last layout).
   static int StageFitMode();
   // The background slot takes its own reference to t (the old one is released).

@@ -51,9 +51,10 @@ def life_object(kind, colour, x, y, size, name):
     return write
 
 
-def document(objects, pictures=(), records=(), guid_images=()):
+def document(objects, pictures=(), records=(), guid_images=(), layer=None):
     """pictures, records and guid_images: further items of the resource store (see
-    resource_store)."""
+    resource_store). layer: a function (w, picture, camera_args) that writes the slide's
+    layer record (make_demo.slide's layer); the plain layer without it."""
     picture_link = ("life\\picture.png", 3000)
     border_link = ("life\\border.png", 3001)
     border = png_bytes(8, 8, [bytes((12, 12, 16)) * 8] * 8)
@@ -61,7 +62,7 @@ def document(objects, pictures=(), records=(), guid_images=()):
     w.string(HEADER)
     with w.record("DS_SlideShow_Light", 1):
         w.list([dict(name="Life", picture=picture_link, mode=1, camera_args=dict(mode=0, border=border_link),
-                     objects=objects)],
+                     objects=objects, layer=layer)],
                lambda w, s: slide(w, **s))
         w.u32(0)  # no music
     resource_store(w, [(picture_link, "picture.png", picture()), (border_link, "border.png", border)] + list(pictures),
@@ -700,6 +701,38 @@ def explosion_text_rows():
     }
 
 
+# -- special layers: each gives its slide's layer through document(layer=...) -----------
+
+def flame_layer_rows():
+    """The flame layer's documents."""
+    return {}
+
+
+def glass_ball_layer_rows():
+    """The glass ball layer's documents."""
+    return {}
+
+
+def matrix_code_layer_rows():
+    """The matrix code layer's documents."""
+    return {}
+
+
+def underwater_layer_rows():
+    """The underwater layer's documents."""
+    return {}
+
+
+def lake_layer_rows():
+    """The lake layer's documents."""
+    return {}
+
+
+def water_ring_layer_rows():
+    """The water ring layer's documents."""
+    return {}
+
+
 # The documents every scene class must carry through a device life: a class joins by adding
 # a row. Each row: a document, and points of its first frame (x, y, (r, g, b)) worked out by
 # hand, which show that the frame is the scene (a black frame would match itself after any
@@ -741,6 +774,12 @@ def passing():
         **centred_rows(),
         **plants_anims_rows(),
         **explosion_text_rows(),
+        **flame_layer_rows(),
+        **glass_ball_layer_rows(),
+        **matrix_code_layer_rows(),
+        **underwater_layer_rows(),
+        **lake_layer_rows(),
+        **water_ring_layer_rows(),
     }
 
 

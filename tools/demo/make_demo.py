@@ -35,6 +35,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "docbuilder"))
 from docbuilder import Writer  # noqa: E402
+import layers  # noqa: E402
 import demo_sprites  # noqa: E402
 import demo_particles  # noqa: E402
 import demo_effects  # noqa: E402
@@ -44,6 +45,7 @@ import demo_plants_anims  # noqa: E402
 import demo_explosion_text  # noqa: E402
 import demo_falling_meshes  # noqa: E402
 import demo_mesh3d  # noqa: E402
+import demo_layers  # noqa: E402
 
 HEADER = "KVQ v 4.0.0"
 PICTURE_W, PICTURE_H = 1024, 640
@@ -223,31 +225,23 @@ def file_link(w, path, stamp):
     w.string(path).int64(stamp)
 
 
-def camera(w, mode=0, view=(0, 0), key_frames=(), zoom=120, speed=50, border=None):
-    """A "DSM_Camera" record, version 3. key_frames: (x, y, z, seconds) in picture pixels."""
-    with w.record("DSM_Camera", 3):
-        w.long(mode).i32(view[0]).i32(view[1])
-        w.list(key_frames, lambda w, k: w.u32(0).float(k[0]).float(k[1]).float(k[2]).float(k[3]))
-        w.i32(zoom).i32(speed)
-        file_link(w, *(border or ("velmora.dll", 6)))
-
-
-def layer(w, picture, camera_args):
-    with w.record("DS_2D_Light", 3):
-        file_link(w, *picture)
-        camera(w, **camera_args)
+# The camera and the plain layer's record live with the document builder (the special
+# layers write the plain layer's record as their base part).
+camera = layers.camera
+layer = layers.layer_base
 
 
 def slide(w, name, picture, camera_args, mode=0, fade_in=1.0, fade_out=1.0, show=10.0, loop=1000,
-          objects=(), sounds=()):
+          objects=(), sounds=(), layer=None):
     """A "DS_SlideContainer" record, version 5. objects and sounds: functions that write one
-    scene-object record each."""
+    scene-object record each. layer: a function (w, picture, camera_args) that writes the
+    slide's layer record; the plain layer without it."""
     with w.record("DS_SlideContainer", 5):
         w.long(mode).float(fade_in).float(fade_out).float(show)
         w.long(0)  # spare value
         w.string(name)
         w.i32(loop)
-        layer(w, picture, camera_args)
+        (layer or layers.layer_base)(w, picture, camera_args)
         w.list(objects, lambda w, obj: obj(w))
         w.list(sounds, lambda w, obj: obj(w))
 
@@ -323,6 +317,7 @@ def build(out_path, probes_path=None, still=False):
                                  pictures=sprite_pictures)
         demo_plants_anims.add_plants_anims(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
         demo_explosion_text.add_explosion_text(slides, sprite_pictures, stored_records, guid_images, png_rgba_bytes, W, H)
+        demo_layers.add_layer_slides(slides, links, sprite_pictures, stored_records, guid_images, png_rgba_bytes, W, H)
     used = {s["picture"] for s in slides} | {border}
     painted = [(name, paint()) for name, paint in painters if links[name] in used]
 

@@ -13,6 +13,7 @@ from docbuilder import Writer, interval  # noqa: E402
 import effects  # noqa: E402
 import explosion_text  # noqa: E402
 import falling_meshes  # noqa: E402
+import layers  # noqa: E402
 import lightning  # noqa: E402
 import mesh3d  # noqa: E402
 import particles  # noqa: E402
@@ -325,7 +326,45 @@ def explosion_text_records():
     }
 
 
-def main(path):
+# -- layers: each family's layer records, {name: writer} as in records(); they join the
+# layer table (kLayerRecordFixtures), read through the layer registry --------------------
+
+def layer_base_args():
+    """The base part's arguments every layer row shares: a picture link and a camera on a
+    key-frame path. A layer writes its base part with layers.layer_base(w, *layer_base_args())."""
+    return ("pictures\\picture.png", 90), dict(mode=2, view=(320, 200), key_frames=[(10.0, 20.0, 0.0, 3.0)],
+                                                zoom=140, speed=70, border=("pictures\\border.png", 91))
+
+
+def plain_layer_records():
+    return {"PlainLayer": lambda w: layers.layer_base(w, *layer_base_args())}
+
+
+def flame_layer_records():
+    return {}
+
+
+def glass_ball_layer_records():
+    return {}
+
+
+def matrix_code_layer_records():
+    return {}
+
+
+def underwater_layer_records():
+    return {}
+
+
+def lake_layer_records():
+    return {}
+
+
+def water_ring_layer_records():
+    return {}
+
+
+def main(path, layer_path):
     fixtures = {}
     families = [
         records,
@@ -346,7 +385,17 @@ def main(path):
         fixtures[name] = w.bytes()
     write_header(path, "tests/objects/records/make_record_fixtures.py", fixtures, prefix="kRecord",
                  table=("RecordFixture", "kRecordFixtures", "bytes"))
+    layer_families = [plain_layer_records, flame_layer_records, glass_ball_layer_records, matrix_code_layer_records,
+                      underwater_layer_records, lake_layer_records, water_ring_layer_records]
+    layer_fixtures = {}
+    for family in layer_families:
+        for name, write in family().items():
+            w = Writer()
+            write(w)
+            layer_fixtures[name] = w.bytes()
+    write_header(layer_path, "tests/objects/records/make_record_fixtures.py", layer_fixtures, prefix="kLayerRecord",
+                 table=("LayerRecordFixture", "kLayerRecordFixtures", "bytes"))
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])

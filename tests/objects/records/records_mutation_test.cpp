@@ -1,13 +1,15 @@
-// Damaged records of every sprite-system class. Each record is read whole, cut short at
-// every length, with each byte flipped, and with its counts inflated: a reader either
-// reads it or reports the failure through the archive, never crashes, hangs or allocates
-// out of proportion to the record. The sprite systems built from what did read run a
-// frame without a device.
+// Damaged records of every scene-object and layer class. Each record is read whole, cut
+// short at every length, with each byte flipped, and with its counts inflated: a reader
+// either reads it or reports the failure through the archive, never crashes, hangs or
+// allocates out of proportion to the record. The objects built from what did read run a
+// few frames without a device; the layers are deleted (they draw only on a device).
 #include "core/archive/DS_IOF.h"
 #include "core/archive/ReaderRegistry.h"
 #include "core/render/StageView.h"
 #include "core/scene/DS_ABObj.h"
+#include "layers/DS_2D_Light.h"
 
+#include "layer_record_fixtures.h"
 #include "sprite_record_fixtures.h"
 
 #include "tests/support/RecordRead.h"
@@ -76,6 +78,63 @@ TEST_P(RecordMutation, FlippedBytesAndInflatedValuesReadOrFail) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, RecordMutation, testing::ValuesIn(kRecordFixtures),
                          [](const testing::TestParamInfo<RecordFixture>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The layers: the same damage, read through the layer registry as a slide reads its layer.
+struct LayerReadResult {
+  std::unique_ptr<DS_2D_Light> layer;
+  bool failed = true;
+  size_t remaining = 0;
+};
+
+LayerReadResult ReadLayer(const std::vector<unsigned char>& bytes) {
+  ResourceBuffer source(bytes.data(), bytes.size());
+  DS_IOF_R<ResourceBuffer> archive(&source);
+  LayerReadResult result;
+  result.layer.reset(ReadLightObject(archive));
+  result.failed = archive.Failed();
+  result.remaining = archive.RemainingBytes();
+  return result;
+}
+
+class LayerRecordMutation : public testing::TestWithParam<LayerRecordFixture> {
+protected:
+  std::vector<unsigned char> Bytes() const {
+    return std::vector<unsigned char>(GetParam().bytes, GetParam().bytes + GetParam().size);
+  }
+};
+
+TEST_P(LayerRecordMutation, TheWholeRecordReadsExactly) {
+  LayerReadResult r = ReadLayer(Bytes());
+  ASSERT_NE(r.layer, nullptr);
+  EXPECT_FALSE(r.failed);
+  EXPECT_EQ(r.remaining, 0u) << "the reader left bytes of its own record";
+}
+
+TEST_P(LayerRecordMutation, EveryTruncationReportsTheFailure) {
+  const std::vector<unsigned char> whole = Bytes();
+  for (size_t n = 0; n < whole.size(); ++n) {
+    SCOPED_TRACE(testing::Message() << "cut at " << n << " of " << whole.size());
+    LayerReadResult r = ReadLayer(std::vector<unsigned char>(whole.begin(), whole.begin() + n));
+    EXPECT_TRUE(r.layer == nullptr || r.failed);
+  }
+}
+
+TEST_P(LayerRecordMutation, FlippedBytesAndInflatedValuesReadOrFail) {
+  const std::vector<unsigned char> whole = Bytes();
+  for (size_t i = 0; i < whole.size(); ++i) {
+    for (unsigned char pattern : {0xFF, 0x80}) {
+      std::vector<unsigned char> damaged = whole;
+      damaged[i] ^= pattern;
+      SCOPED_TRACE(testing::Message() << "byte " << i << " ^ " << int(pattern));
+      ReadLayer(damaged);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, LayerRecordMutation, testing::ValuesIn(kLayerRecordFixtures),
+                         [](const testing::TestParamInfo<LayerRecordFixture>& info) {
                            return std::string(info.param.name);
                          });
 
