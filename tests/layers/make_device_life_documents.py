@@ -709,8 +709,24 @@ def flame_layer_rows():
 
 
 def glass_ball_layer_rows():
-    """The glass ball layer's documents."""
-    return {}
+    """The glass ball layer's documents. A still ball (animation 0: the shared swing clock
+    plays no part, so both frames are the same) of size 20 placed 40 pixels left of the
+    picture's centre, without overlays, over a gradient of one colour (30, 60, 90). Size 20
+    puts the eye at -600 / (0.75 x 0.2 + 0.25) = -1500, so the 512-unit ball spans
+    512 / (2 x 1500 x tan(pi / 8)) = 0.412 of the 100-pixel height: a circle of radius about
+    20 around (40, 50), which shows the scene around picture point (40, 50), the left half.
+    Everywhere else the gradient: the scene is seen through the ball only."""
+    import layer_glass_ball
+    gradient = (30, 60, 90)
+    colour = gradient[0] | gradient[1] << 8 | gradient[2] << 16
+    ball = lambda w, picture, camera_args: layer_glass_ball.glass_ball(  # noqa: E731
+        w, picture, camera_args, position=(-40, 0), size=20, show_a=0, show_b=0, animation=0,
+        top_colour=colour, bottom_colour=colour)
+    return {
+        "GlassBall": (document([], layer=ball),
+                      [(40, 50, LEFT), (34, 46, LEFT), (40, 8, gradient), (120, 50, gradient), (150, 90, gradient),
+                       (5, 50, gradient)]),
+    }
 
 
 def matrix_code_layer_rows():

@@ -345,7 +345,16 @@ def flame_layer_records():
 
 
 def glass_ball_layer_records():
-    return {}
+    """The glass ball layer, version 1 with fields other than the defaults, and a record of
+    another version number (read the same way)."""
+    import layer_glass_ball
+    fields = dict(overlay_a=("pictures\\shine.png", 92), background=("pictures\\sky.png", 93), speed=50,
+                  position=(-30, 12), size=80, swing=40, show_c=1, background_mode=1, animation=1,
+                  top_colour=0x102030, bottom_colour=0x605040)
+    return {
+        "GlassBallLayer": lambda w: layer_glass_ball.glass_ball(w, *layer_base_args(), **fields),
+        "GlassBallLayerV7": lambda w: layer_glass_ball.glass_ball(w, *layer_base_args(), version=7, **fields),
+    }
 
 
 def matrix_code_layer_records():
