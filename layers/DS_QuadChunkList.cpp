@@ -1,5 +1,6 @@
 #include "layers/DS_QuadChunkList.h"
 
+#include "core/render/D3DUtil.h"
 #include "core/render/Device.h"
 #include "core/render/QuadList.h"
 

@@ -103,7 +103,9 @@ TEST(MatrixCodeRecord, EveryVersionReadsItsFieldsAndTheNewestWritesBack) {
     EXPECT_EQ(layer->PictureLink().Path(), L"pictures\\night.png");
     EXPECT_EQ(layer->Camera().borderImage.Path(), L"pictures\\frame.png");
     EXPECT_EQ(layer->Camera().zoom.Get(), 130u);
-    if (c.current) EXPECT_EQ(tw_test::Written(*layer), tw_test::Bytes(c.fixture));
+    if (c.current) {
+      EXPECT_EQ(tw_test::Written(*layer), tw_test::Bytes(c.fixture));
+    }
   }
 }
 
