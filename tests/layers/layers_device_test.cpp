@@ -371,7 +371,9 @@ TEST_F(DeviceTest, DemoSceneLoadsAndRendersItsFirstSlide) {
     size_t slide;
     bool cameraMoves;
   };
-  const Stop stops[] = {{120.0f, 1, true}, {136.0f, 2, true}, {150.0f, 3, true}, {300.0f, 3, true}};
+  // The night slide is the last one (the layer slides go before it) and never advances.
+  const size_t night = show->Slides().size() - 1;
+  const Stop stops[] = {{120.0f, 1, true}, {136.0f, 2, true}, {150.0f, 3, true}, {300.0f, night, true}};
   float t = 100.0f;
   for (const Stop& stop : stops) {
     SCOPED_TRACE(testing::Message() << "t = " << stop.t);
