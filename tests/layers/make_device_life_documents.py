@@ -730,8 +730,26 @@ def glass_ball_layer_rows():
 
 
 def matrix_code_layer_rows():
-    """The matrix code layer's documents."""
-    return {}
+    """The matrix code layer's documents. The rain steps once per drawn frame, also in the
+    frame after the reset (which the fixture draws without an update), and the trails that
+    start in one step write their first glyphs in the next; which columns start depends on
+    the rand state the test program reached. So both documents store the opacity at 100:
+    every glyph quad is drawn with alpha 0, the grid, its chunks and (mode 1) the luminance
+    map still go through the loss, and the frame repeats exactly: the picture in mode 0,
+    black in mode 1."""
+    import layer_matrix_code
+
+    def layer(mode):
+        return lambda w, picture, camera_args: layer_matrix_code.matrix_code_light(
+            w, picture, camera_args, cell_size=10, speed=100, twinkle=1, background_mode=mode,
+            glyph_colour=0x00FF00, head_colour=0xFFFFFF, opacity=100)
+    black = (0, 0, 0)
+    return {
+        "MatrixCodeOverPicture": (document([], layer=layer(0)),
+                                  [(20, 20, LEFT), (60, 80, LEFT), (100, 20, RIGHT), (150, 90, RIGHT)]),
+        "MatrixCodeOnBlack": (document([], layer=layer(1)),
+                              [(20, 20, black), (60, 80, black), (100, 20, black), (150, 90, black)]),
+    }
 
 
 def underwater_layer_rows():

@@ -358,7 +358,15 @@ def glass_ball_layer_records():
 
 
 def matrix_code_layer_records():
-    return {}
+    import layer_matrix_code
+    fields = dict(cell_size=12, speed=64, mutating_cells=30, twinkle=1, background_mode=1, trail_style=1,
+                  glyph_colour=0x20C040, head_colour=0xE0FFE0, opacity=25)
+    return {
+        "MatrixCodeLayerV2": lambda w: layer_matrix_code.matrix_code_light(
+            w, *layer_base_args(), glyph_image=("pictures\\glyphs.png", 92), **fields),
+        "MatrixCodeLayerV1": lambda w: layer_matrix_code.matrix_code_light(w, *layer_base_args(), version=1,
+                                                                           **fields),
+    }
 
 
 def underwater_layer_records():
