@@ -178,12 +178,21 @@ void DS_WaterRingLight::UpdateFrame(float time) {
 }
 
 void DS_WaterRingLight::DrawPicture(bool perMonitor) {
+  if (!g_Device) return;
   if (renderMode.Get() == 1) {
-    // The slide is drawn off screen; the surface shows it in FinishFrame.
+    // The slide is drawn off screen; the surface shows it in FinishFrame. The picture is
+    // one of the slide's things, drawn unlit with the texture selected: after a reset
+    // stage 0 is disabled and lighting is on, which would draw it black.
+    IDirect3DDevice9* d = g_Device;
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     DS_2D_Light::DrawPicture(false);
+    d->SetRenderState(D3DRS_LIGHTING, TRUE);
     return;
   }
-  if (!g_Device) return;
   g_Device->SetTexture(0, m_PictureQuad.texture);
   m_PictureQuad.SetStream();
   PlaceAndDraw(m_Picture.texture);
