@@ -151,7 +151,7 @@ TEST_F(WaterRingDeviceTest, ADropMakesRingsWhereTheRandSequencePutsIt) {
   DrawSlide(false);
 
   const float cx = 105.8f, cy = 151.9f;
-  unsigned near = 0, far = 0;
+  unsigned nearDiffering = 0, farDiffering = 0;
   double sumX = 0.0, sumY = 0.0;
   for (UINT y = 0; y < kH; ++y) {
     for (UINT x = 0; x < kW; ++x) {
@@ -160,19 +160,19 @@ TEST_F(WaterRingDeviceTest, ADropMakesRingsWhereTheRandSequencePutsIt) {
       const float d = std::hypot(float(x) - cx, float(y) - cy);
       if (d > 70.0f) {
         // Eight steps spread the waves at most ten cells (25 pixels) from the drop.
-        if (!tw_test::Near(Pixel(x, y), before, 8)) ++far;
+        if (!tw_test::Near(Pixel(x, y), before, 8)) ++farDiffering;
       } else if (!tw_test::Near(Pixel(x, y), before, 40)) {
-        ++near;
+        ++nearDiffering;
         sumX += x;
         sumY += y;
       }
     }
   }
-  EXPECT_GE(near, 30u) << "the rings show around the drop";
-  EXPECT_EQ(far, 0u) << "the surface away from the drop is still flat";
-  if (near > 0) {
-    EXPECT_NEAR(sumX / near, cx, 12.0);
-    EXPECT_NEAR(sumY / near, cy, 12.0) << "the grid's rows run down the screen";
+  EXPECT_GE(nearDiffering, 30u) << "the rings show around the drop";
+  EXPECT_EQ(farDiffering, 0u) << "the surface away from the drop is still flat";
+  if (nearDiffering > 0) {
+    EXPECT_NEAR(sumX / nearDiffering, cx, 12.0);
+    EXPECT_NEAR(sumY / nearDiffering, cy, 12.0) << "the grid's rows run down the screen";
   }
 }
 
