@@ -281,6 +281,10 @@ void DS_WaterGrid::ComputeVertices(const D3DXVECTOR3& eye) {
 
 HRESULT DS_WaterGrid::Update(const D3DXVECTOR3& eye) {
   Simulate();
+  return WriteVertices(eye);
+}
+
+HRESULT DS_WaterGrid::WriteVertices(const D3DXVECTOR3& eye) {
   // A buffer that was never made (a failed creation, a lost device) is not locked.
   if (!m_VertexBuffer) return D3DERR_INVALIDCALL;
   ComputeVertices(eye);

@@ -86,6 +86,8 @@ public:
   // Four steps, the vertices, and their upload. Returns the failing Lock's result, or
   // D3DERR_INVALIDCALL without a vertex buffer.
   HRESULT Update(const D3DXVECTOR3& eye);
+  // The vertices of the surface as it stands, into the vertex buffer (no step).
+  HRESULT WriteVertices(const D3DXVECTOR3& eye);
   // One indexed strip. Returns the first failing call's result.
   HRESULT Draw();
 

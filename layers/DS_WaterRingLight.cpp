@@ -95,6 +95,9 @@ void DS_WaterRingLight::ResizeGrid() {
   m_Grid->SetSize(kSurfaceHeight / PictureAspect(), kSurfaceHeight, float(1.0 + double(rowStretch.Get()) * 0.01),
                   float(1.0 + double(gridDensity.Get()) * 0.01));
   m_Grid->Drop();
+  // A new vertex buffer holds no surface until the next update; a frame drawn before it
+  // (a redraw right after a reset) would show whatever the memory held.
+  m_Grid->WriteVertices(EyePosition());
 }
 
 void DS_WaterRingLight::ApplyMaterial() {

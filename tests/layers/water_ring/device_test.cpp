@@ -185,13 +185,15 @@ TEST_F(WaterRingDeviceTest, RenderMode1ShowsTheSlideDrawnOffScreen) {
   }, true);
   ASSERT_TRUE(layer.NeedsSceneTexture());
   layer.UpdateFrame(100.0f);
-  DrawSlide(true);
-  EXPECT_FALSE(layer.OffscreenActive()) << "the layer ends the pass itself";
+  // Without a pass (no targets after a failed reset, say) the slide goes straight to the
+  // back buffer: the frame stays as drawn instead of a composite of the targets, which
+  // hold nothing of it. This first frame after the reset also draws the picture with the
+  // states the reset left.
+  DrawSlide(false);
   ExpectSameFrame(plain, 3);
 
-  // Without a pass (no targets after a failed reset, say) the slide went straight to the
-  // back buffer: the frame stays as drawn instead of a black or stale composite.
-  DrawSlide(false);
+  DrawSlide(true);
+  EXPECT_FALSE(layer.OffscreenActive()) << "the layer ends the pass itself";
   ExpectSameFrame(plain, 3);
 }
 
@@ -212,8 +214,8 @@ TEST_F(WaterRingDeviceTest, ResetRestoresTheStoresRenderTargetPairs) {
   EXPECT_NE(glow->current.Get(), nullptr) << "the glow and mask targets are back";
   EXPECT_NE(layer.Grid().VertexBuffer(), nullptr);
   EXPECT_NE(layer.Grid().IndexBuffer(), nullptr);
-  // And the surface draws again.
-  layer.UpdateFrame(100.0f);
+  // And the surface draws again, even before the next update has stepped it: the new
+  // vertex buffer holds the cleared surface, not whatever its memory held.
   DrawSlide(false);
   ExpectPixel(160, 100, Rgb{int(80 * 255 / 159), int(50 * 255 / 99), 128}, 3);
 }
