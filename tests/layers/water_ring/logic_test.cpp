@@ -650,6 +650,28 @@ TEST_F(WaterRingLayerTest, GridSizeFollowsThePicture) {
   }
 }
 
+TEST_F(WaterRingLayerTest, OffscreenPassInRenderMode0SwitchesTheViewModeAndReprojects) {
+  SizedWaterRing layer;
+  layer.SetPictureSize(160, 100);
+  layer.Resize(400, 200);
+  layer.SetViewMode(2);
+  // The pass begins in view mode 0 and is resolved in view mode 1, the surface projected
+  // again each time (the same fit here: f = 30, e = 15).
+  layer.BeginOffscreen();
+  EXPECT_EQ(layer.ViewMode(), 0);
+  EXPECT_NEAR(layer.ProjectionMatrix()._11, 1.0f / 30.0f, 1e-6f);
+  layer.ResolveOffscreen(false);
+  EXPECT_EQ(layer.ViewMode(), 1);
+  EXPECT_NEAR(layer.ProjectionMatrix()._22, 1.0f / 15.0f, 1e-6f);
+  // Render mode 1 keeps the stage's mode: the layer composites the pass itself.
+  layer.renderMode.Store(1);
+  layer.SetViewMode(2);
+  layer.BeginOffscreen();
+  EXPECT_EQ(layer.ViewMode(), 2);
+  layer.ResolveOffscreen(false);
+  EXPECT_EQ(layer.ViewMode(), 2);
+}
+
 TEST_F(WaterRingLayerTest, BoundsAreThePicture) {
   SizedWaterRing layer;
   layer.SetPictureSize(640, 360);
