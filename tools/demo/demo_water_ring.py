@@ -9,10 +9,10 @@ def slide(links, pictures, stored_records, guid_images, png_rgba_bytes, W, H):
     """The slide (a dict of make_demo.slide's arguments), or None."""
     layer = water_ring_layer(render_mode=1,      # the whole slide through the surface
                              drop_rate=90,       # 1.5 drops per second
-                             drop_strength=70,   # 0.59
+                             drop_strength=90,   # 0.73
                              damping=60,         # 0.9918: rings that travel before they fade
-                             refraction_depth=35,
+                             refraction_depth=60,
                              ripple_speed=10,
-                             specular_level=60, specular_power=60)
+                             specular_level=75, specular_power=50)
     return dict(name="Water rings", picture=links["coast.png"], show=12.0,
                 camera_args=dict(mode=0, border=links["border.png"]), layer=layer)
