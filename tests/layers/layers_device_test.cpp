@@ -365,21 +365,24 @@ TEST_F(DeviceTest, DemoSceneLoadsAndRendersItsFirstSlide) {
   EXPECT_GE(checked, 4);
 
   // The show goes on through every slide, each seen through its camera, and stays on the
-  // one that never advances.
+  // one that never advances: the last (night). The special layers' slides come between the
+  // coast and the night; a still camera (mode 0) leaves the stage offset off.
   struct Stop {
     float t;
-    size_t slide;
-    bool cameraMoves;
+    size_t slide;  // kLastSlide: the last one
   };
-  // The last slide never advances; layer slides may come before it.
-  const size_t last = show->Slides().size() - 1;
-  const Stop stops[] = {{120.0f, 1, true}, {136.0f, 2, true}, {150.0f, 3, true}, {300.0f, last, true}};
+  const size_t kLastSlide = ~size_t(0);
+  const Stop stops[] = {{120.0f, 1}, {136.0f, 2}, {150.0f, 3}, {300.0f, kLastSlide}};
   float t = 100.0f;
   for (const Stop& stop : stops) {
     SCOPED_TRACE(testing::Message() << "t = " << stop.t);
     while (t < stop.t) show->UpdateFrame(t += 0.1f);
-    EXPECT_EQ(show->CurrentSlide(), show->Slides()[stop.slide].get());
-    EXPECT_EQ(g_StageView->offsetEnabled, stop.cameraMoves);
+    const size_t index = stop.slide == kLastSlide ? show->Slides().size() - 1 : stop.slide;
+    ASSERT_LT(index, show->Slides().size());
+    DS_SlideContainer* slide = show->Slides()[index].get();
+    EXPECT_EQ(show->CurrentSlide(), slide);
+    const bool cameraMoves = slide->Layer() && slide->Layer()->Camera().mode.Get() != 0;
+    EXPECT_EQ(g_StageView->offsetEnabled, cameraMoves);
     EXPECT_TRUE(std::isfinite(g_StageView->offsetX) && std::isfinite(g_StageView->offsetY));
     RenderFrame(*show);
     ReadBack();

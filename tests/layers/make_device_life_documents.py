@@ -764,7 +764,20 @@ def lake_layer_rows():
 
 def water_ring_layer_rows():
     """The water ring layer's documents."""
-    return {}
+    import layer_water_ring
+    # Every reset clears the surface and lets a drop fall at the next random cell, so the
+    # rings differ from one frame to the other. With a refraction depth of 0 the texture
+    # coordinates do not follow the waves, and with a specular level of 0 no highlight
+    # does: the frame then repeats whatever the surface does. The picture fills the surface
+    # (W = 30 / (100 / 160) = 48 by H = 30), which the 160 x 100 target shows whole.
+    still = dict(refraction_depth=0, specular_level=0, drop_rate=0, drop_strength=100)
+    probes = [(40, 50, LEFT), (120, 50, RIGHT), (5, 5, LEFT), (154, 94, RIGHT), (70, 80, LEFT), (90, 20, RIGHT)]
+    return {
+        # The surface shows the picture; the grid's buffers go through the loss.
+        "WaterRingPicture": (document([], layer=layer_water_ring.water_ring_layer(render_mode=0, **still)), probes),
+        # The slide is drawn off screen and the surface shows it: the render-target pair too.
+        "WaterRingScene": (document([], layer=layer_water_ring.water_ring_layer(render_mode=1, **still)), probes),
+    }
 
 
 # The documents every scene class must carry through a device life: a class joins by adding

@@ -378,7 +378,15 @@ def lake_layer_records():
 
 
 def water_ring_layer_records():
-    return {}
+    import layer_water_ring
+    picture, camera_args = layer_base_args()
+    tuned = dict(render_mode=1, ripple_speed=30, row_stretch=20, grid_density=10, drop_strength=80, damping=70,
+                 refraction_depth=40, drop_rate=90, specular_level=60, specular_power=25)
+    return {
+        "WaterRingV2": lambda w: layer_water_ring.water_ring_light(w, picture, camera_args, **tuned),
+        "WaterRingV1": lambda w: layer_water_ring.water_ring_light(w, picture, camera_args, version=1,
+                                                                   render_mode=1),
+    }
 
 
 def main(path, layer_path):
