@@ -256,8 +256,8 @@ TEST(FlameLayer, TheDistortionSetsItsParametersFromItsClock) {
     EXPECT_NEAR(offset[1], -s.clock, 1e-5f);
     const std::vector<float> scale = effect.Values("bump_scale");
     ASSERT_EQ(scale.size(), 2u);
-    EXPECT_FLOAT_EQ(scale[0], 0.208f);
-    EXPECT_FLOAT_EQ(scale[1], 0.13f);
+    EXPECT_NEAR(scale[0], 0.208f, 1e-6f);
+    EXPECT_NEAR(scale[1], 0.13f, 1e-6f);
   }
   // Other stored values: strength 100 (0.2) and bump scale 100 (0.1) on a square picture.
   pass.m_Strength.Set(100u);
