@@ -365,13 +365,14 @@ TEST_F(DeviceTest, DemoSceneLoadsAndRendersItsFirstSlide) {
   EXPECT_GE(checked, 4);
 
   // The show goes on through every slide, each seen through its camera, and stays on the
-  // one that never advances.
+  // last one, which never advances (the special layers' slides come before it).
   struct Stop {
     float t;
     size_t slide;
     bool cameraMoves;
   };
-  const Stop stops[] = {{120.0f, 1, true}, {136.0f, 2, true}, {150.0f, 3, true}, {300.0f, 3, true}};
+  const size_t last = show->Slides().size() - 1;
+  const Stop stops[] = {{120.0f, 1, true}, {136.0f, 2, true}, {150.0f, 3, true}, {300.0f, last, true}};
   float t = 100.0f;
   for (const Stop& stop : stops) {
     SCOPED_TRACE(testing::Message() << "t = " << stop.t);

@@ -497,10 +497,8 @@ TEST(LayerRecord, RegisteredAndReadThroughTheRegistry) {
   std::unique_ptr<DS_2D_Light> layer(ReadLightObject(r.archive));
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->PictureLink().Path(), L"c.png");
-  // The subclasses are not built yet and must not be registered.
-  for (const wchar_t* name :
-       {L"DS_FlameLight", L"DS_GlassBallLight", L"DS_MatrixCodeLight", L"FakeUndervater", L"FakeLake2D",
-        L"DS_WaterRingLight"})
+  // The subclasses not built yet must not be registered.
+  for (const wchar_t* name : {L"DS_GlassBallLight", L"DS_MatrixCodeLight", L"FakeLake2D", L"DS_WaterRingLight"})
     EXPECT_EQ(GetLightReaderRegistry().count(name), 0u) << std::string(name, name + wcslen(name));
   EXPECT_EQ(GetSlideReaderRegistry().count(L"DS_SlideContainer"), 1u);
 }
