@@ -24,6 +24,8 @@ from docbuilder import Writer, abobj_part  # noqa: E402
 from make_demo import HEADER, png_bytes, png_rgba_bytes, resource_store, slide  # noqa: E402
 import effects  # noqa: E402
 import falling_meshes  # noqa: E402
+import layer_flame  # noqa: E402
+import layer_underwater  # noqa: E402
 import lightning  # noqa: E402
 import explosion_text  # noqa: E402
 import mesh3d  # noqa: E402
@@ -703,9 +705,43 @@ def explosion_text_rows():
 
 # -- special layers: each gives its slide's layer through document(layer=...) -----------
 
+FLAME_PATTERN_LINK, FLAME_NOISE_LINK, BUMP_LINK = ("velmora.dll", 7), ("velmora.dll", 8), ("velmora.dll", 62)
+
+
+def flame_resources(bump=(128, 128, 128)):
+    """The flame layer's pictures under the module's links: an opaque white flame pattern,
+    a noise of 64 / 255 and a bump map of one colour (128: flat, no shimmer)."""
+    return [(FLAME_PATTERN_LINK, "flames.png", png_rgba_bytes(8, 8, lambda x, y: (255, 255, 255, 255))),
+            (FLAME_NOISE_LINK, "noise.png", png_bytes(8, 8, [bytes((64, 64, 64)) * 8] * 8)),
+            (BUMP_LINK, "bump.png", png_bytes(8, 8, [bytes(bump) * 8] * 8))]
+
+
+def flame_effects():
+    return [module_effect(92, "fire.fx"), module_effect(63, "bumpdistort.fx")]
+
+
+def flame_document(objects=(), bump=(128, 128, 128), effects_carried=None, **flame):
+    """A flame layer over the two halves, carrying its effects and pictures."""
+    return document(list(objects), flame_resources(bump),
+                    flame_effects() if effects_carried is None else effects_carried,
+                    layer=lambda w, picture, camera_args: layer_flame.flame_light(w, picture, camera_args, **flame))
+
+
 def flame_layer_rows():
-    """The flame layer's documents."""
-    return {}
+    """The flame layer's documents. The fire quad spans y 35..100 (offset 0). With the
+    noise at 64 / 255 and the opaque pattern, the fire's strength is 0.502 everywhere on it
+    and its colour (ColorK1 + ColorK2 x 0.502) x 0.502 at the effect's own defaults
+    ((1, 0, 0), (0, 1, 0), brightness 0.3, density 0): (0.502, 0.252, 0), added to the
+    picture: the left half (255, 164, 50), the right (168, 255, 120). The flat bump map
+    leaves the hot-air pass an identity, which still takes the off-screen pass and the
+    render-target pair through the loss. The clocks are functions of the time: the same
+    time gives the same frame."""
+    fired_left, fired_right = (255, 164, 50), (168, 255, 120)
+    return {
+        "FlameLayer": (flame_document(),
+                       [(40, 20, LEFT), (120, 20, RIGHT), (40, 70, fired_left), (120, 70, fired_right),
+                        (10, 95, fired_left), (150, 45, fired_right)]),
+    }
 
 
 def glass_ball_layer_rows():
@@ -752,9 +788,28 @@ def matrix_code_layer_rows():
     }
 
 
+def underwater_document(objects=(), effects_carried=None, **layer):
+    return document(list(objects), records=[module_effect(88, "underwater.fx")] if effects_carried is None
+                    else effects_carried,
+                    layer=lambda w, picture, camera_args: layer_underwater.fake_undervater(w, picture, camera_args,
+                                                                                           **layer))
+
+
+# Amplitude 800 (0.1), wavelength 50000 (100: the phases hardly change across the picture)
+# and speed 98: one update moves the clock by 0.2 x 98 = 19.6, "time" 1.568, so every
+# point reads amplitude x (sin 1.568, sin 1.568) = (0.1, 0.1) away: 16 pixels to the right
+# and 10 down (clamped at the edges).
+WOBBLE = dict(amplitude=800, wavelength=50000, fx=dict(speed=98, effect=("velmora.dll", 88)))
+
+
 def underwater_layer_rows():
-    """The underwater layer's documents."""
-    return {}
+    """The underwater layer's documents: the scene moved by (16, 10) pixels throughout (the
+    halves' edge shows at x 64)."""
+    return {
+        "UnderwaterLayer": (underwater_document(effect=WOBBLE),
+                            [(70, 50, RIGHT), (68, 20, RIGHT), (60, 50, LEFT), (20, 95, LEFT), (150, 50, RIGHT),
+                             (120, 5, RIGHT)]),
+    }
 
 
 def lake_layer_rows():

@@ -14,6 +14,8 @@ import effects  # noqa: E402
 import explosion_text  # noqa: E402
 import falling_meshes  # noqa: E402
 import layers  # noqa: E402
+import layer_flame  # noqa: E402
+import layer_underwater  # noqa: E402
 import lightning  # noqa: E402
 import mesh3d  # noqa: E402
 import particles  # noqa: E402
@@ -341,7 +343,16 @@ def plain_layer_records():
 
 
 def flame_layer_records():
-    return {}
+    fire = dict(colour1=0x2040FF, colour2=0x1020C0, stored=5, density=150, brightness=40, tiling=200,
+                fx=fx_base())
+    common = dict(fire_enabled=1, distortion_enabled=0, fire_offset=40, bump=("pictures\\bump.png", 44),
+                  effect=("fx\\distort.fx", 45), scroll_speed=70, strength=60, bump_scale=20)
+    return {
+        "FlameLightV1": lambda w: layer_flame.flame_light(w, *layer_base_args(), version=1, fire_speed=80,
+                                                          dropped=(("fire\\a.png", 46), ("fire\\b.png", 47)),
+                                                          **common),
+        "FlameLight": lambda w: layer_flame.flame_light(w, *layer_base_args(), fire=fire, **common),
+    }
 
 
 def glass_ball_layer_records():
@@ -370,7 +381,12 @@ def matrix_code_layer_records():
 
 
 def underwater_layer_records():
-    return {}
+    return {
+        "UnderwaterV1": lambda w: layer_underwater.fake_undervater(w, *layer_base_args(), version=1, speed=51),
+        "Underwater": lambda w: layer_underwater.fake_undervater(w, *layer_base_args(),
+                                                                 effect=dict(amplitude=80, wavelength=30,
+                                                                             fx=fx_base())),
+    }
 
 
 def lake_layer_records():
