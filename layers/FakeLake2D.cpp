@@ -99,13 +99,13 @@ QuadVertices HazeQuad(const QuadVertices& folded, float h) {
 }
 
 Alphas TintAlphas(float alpha, float fade) {
-  const float far = alpha * (1.0f - fade);
-  return Alphas{{alpha, far, alpha, far}};
+  const float atHorizon = alpha * (1.0f - fade);
+  return Alphas{{alpha, atHorizon, alpha, atHorizon}};
 }
 
 Alphas HazeAlphas(float alpha, float fade) {
-  const float far = alpha * (1.0f - fade);
-  return Alphas{{0.0f, far, 0.0f, far}};
+  const float atHorizon = alpha * (1.0f - fade);
+  return Alphas{{0.0f, atHorizon, 0.0f, atHorizon}};
 }
 
 D3DCOLOR TintColour(unsigned long stored) { return MediaColor::ColorToARGB(stored, 0); }
@@ -203,11 +203,9 @@ bool FakeLake2D::ReadFields(DS_IOF_Virtual& archive, unsigned version) {
   archive.ReadString(text);
   if (!archive.Failed()) {
     GUID g{};
-    BSTR system = SysAllocString(text.c_str());
     // A key that does not parse names no texture: the record is damaged.
-    if (system && SUCCEEDED(CLSIDFromString(system, &g))) m_BumpKey.guid = g;
+    if (SUCCEEDED(CLSIDFromString(text.c_str(), &g))) m_BumpKey.guid = g;
     else archive.MarkFailed();
-    SysFreeString(system);
   }
   std::wstring name;
   archive.ReadString(name);
@@ -478,6 +476,10 @@ void FakeLake2D::DrawPicture(bool perMonitor) {
   if (!g_Device) return;
   IDirect3DDevice9* d = g_Device;
   d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  // The picture is sampled as the plain layer samples it: the bump stage leaves sampler 0
+  // clamping, which rounds some texels of the picture one step apart.
+  d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
   DS_2D_Light::DrawPicture(perMonitor);
   if (!m_LakeMesh.vertexBuffer) return;
   SetStageTransforms(&m_LakeMesh);

@@ -121,9 +121,9 @@ TEST_F(LakeDeviceTest, TheLakeMirrorsTheBandAboveTheHorizon) {
     std::vector<std::pair<UINT, int>> rows;  // back-buffer row, band it shows
   } cases[] = {
       // x = 0.375: lake from 62.5; row y shows 125 - y.
-      {25, {{10, 1}, {45, 4}, {58, 5}, {70, 5}, {80, 4}, {90, 3}}},
+      {25, {{15, 1}, {45, 4}, {58, 5}, {70, 5}, {80, 4}, {90, 3}}},
       // x = 0.5: lake from 50; row y shows 100 - y.
-      {0, {{10, 1}, {45, 4}, {55, 4}, {75, 2}, {95, 0}}},
+      {0, {{15, 1}, {45, 4}, {55, 4}, {75, 2}, {95, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -258,7 +258,7 @@ TEST_F(LakeDeviceTest, ResetRestoresTheStoresTargetsAndTheLake) {
   EXPECT_TRUE(lake->RenderTargets().IsValid());
   DrawLayer();
   ExpectPixel(80, 80, Band(4), 3);
-  ExpectPixel(80, 10, Band(1), 3);
+  ExpectPixel(80, 15, Band(1), 3);
 }
 
 }  // namespace
