@@ -137,6 +137,23 @@ TEST_F(LakeDeviceTest, TheLakeMirrorsTheBandAboveTheHorizon) {
   }
 }
 
+TEST_F(LakeDeviceTest, PictureCopyIsASquareOfTheCopySize) {
+  StorePicture(L"banded.png", MakeTexture(kW, kH, Banded));
+  const struct {
+    int copySize;
+    UINT side;
+  } cases[] = {{1, 256}, {2, 512}, {0, 128}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copySize);
+    FakeLake2D* lake = MakeLake(L"banded.png", [&](FakeLake2D& l) { l.m_CopySize.Set(c.copySize); });
+    ASSERT_NE(lake->PictureCopy(), nullptr);
+    D3DSURFACE_DESC desc{};
+    lake->PictureCopy()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, c.side);
+    EXPECT_EQ(desc.Height, c.side);
+  }
+}
+
 TEST_F(LakeDeviceTest, TintOverTheLakeAndHazeAboveItsHorizon) {
   StorePicture(L"white.png", Solid(kW, kH, 0xFFFFFFFF));
   const struct {
