@@ -29,9 +29,9 @@ def ripple_picture(png_rgba_bytes, size=128):
 def slide(links, pictures, stored_records, guid_images, png_rgba_bytes, W, H):
     """The slide (a dict of make_demo.slide's arguments)."""
     guid_images.append((BUMP_KEY, ripple_picture(png_rgba_bytes)))
-    # Lake height 20: the lake covers the lowest 40 %, from the shore down, and mirrors the
-    # band from 20 % to 60 %: the peaks and the sky between them.
-    lake = layer_lake.layer(lake_height=20, bump_tiling=400, ripple_speed=30, tint_alpha=40, tint_fade=70,
+    # Lake height 10: the lake covers the lowest 45 %, from just above the shore down, and
+    # mirrors the band from 10 % to 55 %: the peaks with their snow and the sky between them.
+    lake = layer_lake.layer(lake_height=10, bump_tiling=900, ripple_speed=30, tint_alpha=55, tint_fade=60,
                             haze_height=12, copy_size=2, tint_colour=0x6A5A20, bump_key=BUMP_KEY)
     return dict(name="Lake", picture=links["mountains.png"], show=12.0,
                 camera_args=dict(mode=0, border=links["border.png"]), layer=lake)
