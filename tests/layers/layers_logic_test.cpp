@@ -499,7 +499,7 @@ TEST(LayerRecord, RegisteredAndReadThroughTheRegistry) {
   EXPECT_EQ(layer->PictureLink().Path(), L"c.png");
   // The subclasses are not built yet and must not be registered.
   for (const wchar_t* name :
-       {L"DS_FlameLight", L"DS_GlassBallLight", L"DS_MatrixCodeLight", L"FakeUndervater", L"FakeLake2D",
+       {L"DS_FlameLight", L"DS_GlassBallLight", L"DS_MatrixCodeLight", L"FakeUndervater",
         L"DS_WaterRingLight"})
     EXPECT_EQ(GetLightReaderRegistry().count(name), 0u) << std::string(name, name + wcslen(name));
   EXPECT_EQ(GetSlideReaderRegistry().count(L"DS_SlideContainer"), 1u);
