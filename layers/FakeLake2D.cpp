@@ -140,17 +140,18 @@ std::vector<signed char> DuDvMap(const std::vector<D3DCOLOR>& pixels, unsigned w
   std::vector<signed char> out;
   if (w == 0 || h == 0 || pixels.size() < size_t(w) * h) return out;
   out.resize(size_t(w) * h * 2);
-  auto height = [&](unsigned x, unsigned y) { return float((pixels[size_t(y) * w + x] >> 16) & 0xFFu) / 255.0f; };
+  // In double: a stored amplitude may be as large as 2^32, and its square must not overflow.
+  auto height = [&](unsigned x, unsigned y) { return double((pixels[size_t(y) * w + x] >> 16) & 0xFFu) / 255.0; };
   for (unsigned y = 0; y < h; ++y) {
     const unsigned up = (y + h - 1) % h, down = (y + 1) % h;
     for (unsigned x = 0; x < w; ++x) {
       const unsigned left = (x + w - 1) % w, right = (x + 1) % w;
-      const float dx = (height(right, y) - height(left, y)) * 0.5f * amplitude;
-      const float dy = (height(x, down) - height(x, up)) * 0.5f * amplitude;
-      const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
+      const double dx = (height(right, y) - height(left, y)) * 0.5 * amplitude;
+      const double dy = (height(x, down) - height(x, up)) * 0.5 * amplitude;
+      const double length = std::sqrt(dx * dx + dy * dy + 1.0);
       const size_t i = (size_t(y) * w + x) * 2;
-      out[i] = static_cast<signed char>(std::lround(-dx / length * 127.0f));
-      out[i + 1] = static_cast<signed char>(std::lround(-dy / length * 127.0f));
+      out[i] = static_cast<signed char>(std::lround(-dx / length * 127.0));
+      out[i + 1] = static_cast<signed char>(std::lround(-dy / length * 127.0));
     }
   }
   return out;
