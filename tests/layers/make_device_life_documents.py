@@ -813,8 +813,21 @@ def underwater_layer_rows():
 
 
 def lake_layer_rows():
-    """The lake layer's documents."""
-    return {}
+    """The lake layer's documents. The lake covers the lowest 37.5 % (y 62.5..100) and
+    mirrors the band above it; the two halves run top to bottom, so the mirror keeps them.
+    A black bump picture under the layer's key gives du = dv = 0: no ripple. With no tint
+    fade the tint's alpha is 0.248 (byte 63) all over the lake, in colour (0, 128, 64):
+    LEFT becomes (150.6, 106.9, 53.5), RIGHT (30.1, 182.2, 106.2). The ripple clock moves
+    only with time, so the second drawing at the same time repeats the frame."""
+    import layer_lake
+    key = "{6C616B65-0000-4000-8000-00000000FE01}"
+    black = png_rgba_bytes(16, 16, lambda x, y: (0, 0, 0, 255))
+    lake = layer_lake.layer(tint_fade=0, bump_key=key)
+    return {
+        "LakeLayer": (document([], guid_images=[(key, black)], layer=lake),
+                      [(40, 30, LEFT), (120, 30, RIGHT), (40, 50, LEFT),
+                       (40, 80, (151, 107, 53)), (120, 80, (30, 182, 106)), (20, 95, (151, 107, 53))]),
+    }
 
 
 def water_ring_layer_rows():

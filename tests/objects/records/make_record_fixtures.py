@@ -390,7 +390,15 @@ def underwater_layer_records():
 
 
 def lake_layer_records():
-    return {}
+    import layer_lake
+    values = dict(bump_tiling=250, ripple_speed=80, lake_height=10, generation_grey=60, tint_alpha=50, tint_fade=30,
+                  bump_amplitude=40, haze_height=9, copy_size=2, tint_colour=0x204060,
+                  bump_key="{6C616B65-0000-4000-8000-0000000000AA}", key_name="ripples", key_flag=0)
+    return {
+        "LakeLayerV1": lambda w: layer_lake.lake(w, *layer_base_args(), version=1,
+                                                 bump_key="{6C616B65-0000-4000-8000-0000000000AB}"),
+        "LakeLayerV2": lambda w: layer_lake.lake(w, *layer_base_args(), **values),
+    }
 
 
 def water_ring_layer_records():
