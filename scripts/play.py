@@ -2,7 +2,7 @@
 the demo scene) inside its icon view.
 
 On a virtual screen (no TW_USE_DISPLAY) it saves a few screenshots under $TW_OUT (out/):
-the first slide and three later ones; the settings dialog is kept out of
+one in the middle of each slide; the settings dialog is kept out of
 those pictures for the run. On a real X display it simply plays until interrupted (Ctrl+C)
 or until the player is closed from its tray menu.
 
@@ -17,13 +17,19 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import twtest  # noqa: E402
 from twtest import StandIn, twctl  # noqa: E402
 
-# Seconds after the window shows: the first slide (a still camera; god rays, birds, grass
-# and flowers, glints, the sun's flickering glow), the second (a moving camera; fog, mist,
-# snow and rain, clouds drifting in perspective, a waterfall, the lake's rocking
-# reflection), the third (a camera on a key-frame path; sparkles, fish, a boat and gulls,
-# rippling water with rings) and the last (a discharge bolt, sparks and lightning, fires and
-# a haze over the sky).
-SHOTS = [(5.0, "play-05s.png"), (16.0, "play-16s.png"), (33.0, "play-33s.png"), (48.0, "play-48s.png")]
+# Seconds after the window shows, one shot in the middle of each slide (a slide lasts its
+# fade-in, show and fade-out: 12 s for the dawn, 17 for the mountains, 16 for the coast and
+# 14 for each layer slide): the dawn (a still camera; god rays, birds, grass and flowers,
+# glints, the sun's flickering glow), the mountains (a moving camera; fog, mist, snow and
+# rain, clouds drifting in perspective, a waterfall, the clock), the coast (a camera on a
+# key-frame path; sparkles, fish, a boat and gulls, rippling water with rings), then the
+# layer slides: a lake mirroring the mountains, matrix code over the night, the coast in a
+# swinging glass ball, water rings over the coast, a campfire with hot air over the night,
+# the coast under water; and the night (a discharge bolt, sparks and lightning, fires and a
+# haze over the sky), which never advances.
+SHOTS = [(5.0, "play-005s.png"), (20.0, "play-020s.png"), (37.0, "play-037s.png"), (52.0, "play-052s.png"),
+         (66.0, "play-066s.png"), (80.0, "play-080s.png"), (94.0, "play-094s.png"), (108.0, "play-108s.png"),
+         (122.0, "play-122s.png"), (136.0, "play-136s.png")]
 
 
 def shown():
