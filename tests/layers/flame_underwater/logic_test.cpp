@@ -10,6 +10,8 @@
 #include "flame_underwater_fixtures.h"
 #include "layers/RecordHead.h"
 #include "tests/support/LoggingEffect.h"
+#include "tests/support/LayerRecordRead.h"
+#include "tests/support/RecordRead.h"
 
 #include <gtest/gtest.h>
 
@@ -27,27 +29,9 @@ struct Bytes {
 };
 #define FIXTURE(name) Bytes{#name, kFixture##name, kFixture##name##Size}
 
-struct LayerRead {
-  std::unique_ptr<DS_2D_Light> layer;
-  bool failed = true;
-  size_t remaining = 0;
-};
+tw_test::LayerReadResult ReadLayer(const Bytes& b) { return tw_test::ReadLayerRecord(b.data, b.size); }
 
-LayerRead ReadLayer(const Bytes& b) {
-  ResourceBuffer source(b.data, b.size);
-  DS_IOF_R<ResourceBuffer> archive(&source);
-  LayerRead r;
-  r.layer.reset(ReadLightObject(archive));
-  r.failed = archive.Failed();
-  r.remaining = archive.RemainingBytes();
-  return r;
-}
-
-std::vector<unsigned char> Written(DS_2D_Light& layer) {
-  DS_IOF_W w;
-  layer.Write(w);
-  return w.Bytes();
-}
+using tw_test::Written;
 
 void ExpectLink(const DS_FileLink3& link, const std::wstring& path, long long stamp) {
   EXPECT_EQ(link.Path(), path);
@@ -69,7 +53,7 @@ struct LayerCase {
 void ExpectEveryLayerReads(const std::vector<LayerCase>& cases) {
   for (const LayerCase& c : cases) {
     SCOPED_TRACE(c.fixture.name);
-    LayerRead r = ReadLayer(c.fixture);
+    tw_test::LayerReadResult r = ReadLayer(c.fixture);
     ASSERT_NE(r.layer, nullptr);
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(r.remaining, 0u);

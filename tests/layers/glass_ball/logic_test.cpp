@@ -8,6 +8,8 @@
 #include "layers/GlassBallGeometry.h"
 
 #include "glass_ball_fixtures.h"
+#include "tests/support/LayerRecordRead.h"
+#include "tests/support/RecordRead.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +19,11 @@
 
 namespace {
 
-struct LayerRead {
-  std::unique_ptr<DS_2D_Light> layer;
-  bool failed = true;
-  size_t remaining = 0;
-};
-
-LayerRead ReadLayer(const unsigned char* data, size_t size) {
-  ResourceBuffer source(data, size);
-  DS_IOF_R<ResourceBuffer> archive(&source);
-  LayerRead r;
-  r.layer.reset(ReadLightObject(archive));
-  r.failed = archive.Failed();
-  r.remaining = archive.RemainingBytes();
-  return r;
+tw_test::LayerReadResult ReadLayer(const unsigned char* data, size_t size) {
+  return tw_test::ReadLayerRecord(data, size);
 }
 
-std::vector<unsigned char> Written(DS_2D_Light& layer) {
-  DS_IOF_W w;
-  layer.Write(w);
-  return w.Bytes();
-}
+using tw_test::Written;
 
 #define FIXTURE_BYTES(name) std::vector<unsigned char>(kFixture##name, kFixture##name + kFixture##name##Size)
 
@@ -55,7 +41,7 @@ TEST(GlassBallRecord, EveryVersionNumberReadsTheSameFieldsAndWritesBackAsVersion
                         {"fields v9", kFixtureGlassBallFieldsV9, kFixtureGlassBallFieldsV9Size}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LayerRead r = ReadLayer(c.data, c.size);
+    tw_test::LayerReadResult r = ReadLayer(c.data, c.size);
     ASSERT_NE(r.layer, nullptr);
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(r.remaining, 0u);
@@ -89,7 +75,7 @@ TEST(GlassBallRecord, EveryVersionNumberReadsTheSameFieldsAndWritesBackAsVersion
 }
 
 TEST(GlassBallRecord, DefaultsMatchTheBuildersDefaultsAndWriteBack) {
-  LayerRead r = ReadLayer(kFixtureGlassBallDefaults, kFixtureGlassBallDefaultsSize);
+  tw_test::LayerReadResult r = ReadLayer(kFixtureGlassBallDefaults, kFixtureGlassBallDefaultsSize);
   auto* ball = dynamic_cast<DS_GlassBallLight*>(r.layer.get());
   ASSERT_NE(ball, nullptr);
   EXPECT_EQ(r.remaining, 0u);
@@ -113,7 +99,7 @@ TEST(GlassBallRecord, DefaultsMatchTheBuildersDefaultsAndWriteBack) {
 
 TEST(GlassBallRecord, CutRecordsFailWithoutACrash) {
   for (size_t cut = 0; cut < kFixtureGlassBallFieldsSize; cut += 7) {
-    LayerRead r = ReadLayer(kFixtureGlassBallFields, cut);
+    tw_test::LayerReadResult r = ReadLayer(kFixtureGlassBallFields, cut);
     EXPECT_TRUE(r.failed || r.layer == nullptr) << "cut at " << cut;
   }
 }

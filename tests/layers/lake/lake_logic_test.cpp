@@ -7,6 +7,8 @@
 #include "core/archive/DS_IOF_Writer.h"
 #include "core/archive/ReaderRegistry.h"
 #include "layers/FakeLake2D.h"
+#include "tests/support/LayerRecordRead.h"
+#include "tests/support/RecordRead.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +19,11 @@
 
 namespace {
 
-struct Read {
-  std::unique_ptr<DS_2D_Light> layer;
-  bool failed = true;
-  size_t remaining = 0;
-};
+using Read = tw_test::LayerReadResult;
 
-Read ReadLayer(const unsigned char* data, size_t size) {
-  ResourceBuffer source(data, size);
-  DS_IOF_R<ResourceBuffer> archive(&source);
-  Read r;
-  r.layer.reset(ReadLightObject(archive));
-  r.failed = archive.Failed();
-  r.remaining = archive.RemainingBytes();
-  return r;
-}
+Read ReadLayer(const unsigned char* data, size_t size) { return tw_test::ReadLayerRecord(data, size); }
 
-std::vector<unsigned char> Written(DS_2D_Light& layer) {
-  DS_IOF_W w;
-  layer.Write(w);
-  return w.Bytes();
-}
+using tw_test::Written;
 
 GUID Guid(const wchar_t* text) {
   GUID g{};

@@ -13,6 +13,7 @@
 #include "tests/support/RecordRead.h"
 
 #include "matrix_code_fixtures.h"
+#include "tests/support/LayerRecordRead.h"
 
 #include <gtest/gtest.h>
 
@@ -52,21 +53,7 @@ std::uint32_t MakeCell(unsigned glyph, int counter, bool changed = false, bool m
 // ---------------------------------------------------------------------------------------
 // Records
 
-struct LayerRead {
-  std::unique_ptr<DS_2D_Light> layer;
-  bool failed = true;
-  size_t remaining = 0;
-};
-
-LayerRead ReadLayer(const tw_test::Fixture& f) {
-  ResourceBuffer source(f.data, f.size);
-  DS_IOF_R<ResourceBuffer> archive(&source);
-  LayerRead r;
-  r.layer.reset(ReadLightObject(archive));
-  r.failed = archive.Failed();
-  r.remaining = archive.RemainingBytes();
-  return r;
-}
+tw_test::LayerReadResult ReadLayer(const tw_test::Fixture& f) { return tw_test::ReadLayerRecord(f.data, f.size); }
 
 TEST(MatrixCodeRecord, EveryVersionReadsItsFieldsAndTheNewestWritesBack) {
   struct Case {
@@ -82,7 +69,7 @@ TEST(MatrixCodeRecord, EveryVersionReadsItsFieldsAndTheNewestWritesBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture.name);
-    LayerRead r = ReadLayer(c.fixture);
+    tw_test::LayerReadResult r = ReadLayer(c.fixture);
     auto* layer = dynamic_cast<DS_MatrixCodeLight*>(r.layer.get());
     ASSERT_NE(layer, nullptr);
     EXPECT_FALSE(r.failed);

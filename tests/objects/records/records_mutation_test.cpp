@@ -13,6 +13,7 @@
 #include "sprite_record_fixtures.h"
 
 #include "tests/support/RecordRead.h"
+#include "tests/support/LayerRecordRead.h"
 
 #include <gtest/gtest.h>
 
@@ -82,20 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, RecordMutation, testing::ValuesIn(kRecordFixtu
                          });
 
 // The layers: the same damage, read through the layer registry as a slide reads its layer.
-struct LayerReadResult {
-  std::unique_ptr<DS_2D_Light> layer;
-  bool failed = true;
-  size_t remaining = 0;
-};
-
-LayerReadResult ReadLayer(const std::vector<unsigned char>& bytes) {
-  ResourceBuffer source(bytes.data(), bytes.size());
-  DS_IOF_R<ResourceBuffer> archive(&source);
-  LayerReadResult result;
-  result.layer.reset(ReadLightObject(archive));
-  result.failed = archive.Failed();
-  result.remaining = archive.RemainingBytes();
-  return result;
+tw_test::LayerReadResult ReadLayer(const std::vector<unsigned char>& bytes) {
+  return tw_test::ReadLayerRecord(bytes.data(), bytes.size());
 }
 
 class LayerRecordMutation : public testing::TestWithParam<LayerRecordFixture> {
@@ -106,7 +95,7 @@ protected:
 };
 
 TEST_P(LayerRecordMutation, TheWholeRecordReadsExactly) {
-  LayerReadResult r = ReadLayer(Bytes());
+  tw_test::LayerReadResult r = ReadLayer(Bytes());
   ASSERT_NE(r.layer, nullptr);
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(r.remaining, 0u) << "the reader left bytes of its own record";
@@ -116,7 +105,7 @@ TEST_P(LayerRecordMutation, EveryTruncationReportsTheFailure) {
   const std::vector<unsigned char> whole = Bytes();
   for (size_t n = 0; n < whole.size(); ++n) {
     SCOPED_TRACE(testing::Message() << "cut at " << n << " of " << whole.size());
-    LayerReadResult r = ReadLayer(std::vector<unsigned char>(whole.begin(), whole.begin() + n));
+    tw_test::LayerReadResult r = ReadLayer(std::vector<unsigned char>(whole.begin(), whole.begin() + n));
     EXPECT_TRUE(r.layer == nullptr || r.failed);
   }
 }
