@@ -226,6 +226,17 @@ TEST(StatObj, BoundsHoldTheTurnedPicture) {
       {45, 1.0f, 100, 400, 300, 329, 470, 229, 370},
       // Truncation is towards zero.
       {0, 1.0f, 100, 10, 20, -40, 60, -30, 70},
+      // 30 degrees, 200 x 100 (half 100 x 50): R = (cos 30, -sin 30) = (0.8660, -0.5),
+      // U = (sin 30, cos 30) = (0.5, 0.8660). Half extents: x 86.603 + 25 = 111.603,
+      // y 43.301 + 50 = 93.301; 400 -/+ 111.603 and 300 -/+ 93.301, truncated.
+      {30, 0.5f, 200, 400, 300, 288, 511, 206, 393},
+      // 100 x 200 (half 50 x 100): x 43.301 + 50 = 93.301, y 86.603 + 25 = 111.603.
+      {30, 2.0f, 200, 400, 300, 306, 493, 188, 411},
+      // 150 degrees: R = (-0.8660, -0.5), U = (0.5, -0.8660); the same box as 30.
+      {150, 0.5f, 200, 400, 300, 288, 511, 206, 393},
+      // 30 degrees near the corner: 50 - 111.603 = -61.603 and 20 - 93.301 = -73.301
+      // truncate towards zero; 161.603 and 113.301 down.
+      {30, 0.5f, 200, 50, 20, -61, 161, -73, 113},
   };
   for (const BoundsCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << " centre " << c.cx << "," << c.cy);
