@@ -534,6 +534,54 @@ TEST_F(EffectDevice, RegionGridCoversTheRegionInPictureCoordinates) {
   d.m_Grid.vertexBuffer->Unlock();
 }
 
+TEST_F(EffectDevice, RegionGridBlendsAFourSidedRegionBetweenItsCorners) {
+  // A region that is no rectangle, under 2 columns and 4 rows of cells: 3 x 5 = 15
+  // vertices, 2 x 4 x 2 = 16 triangles. Vertex i x 3 + j: i (0..4) from the left edge to
+  // the right edge, j (0..2) from the top to the bottom; u = x / 320, v = y / 200.
+  TestFX d;
+  d.m_Region.corners[0].Store(D3DXVECTOR3(20.0f, 10.0f, 0.0f));    // left top
+  d.m_Region.corners[1].Store(D3DXVECTOR3(40.0f, 190.0f, 0.0f));   // left bottom
+  d.m_Region.corners[2].Store(D3DXVECTOR3(300.0f, 30.0f, 0.0f));   // right top
+  d.m_Region.corners[3].Store(D3DXVECTOR3(260.0f, 170.0f, 0.0f));  // right bottom
+  DS_RegionGrid::Create(d.m_Grid, 2, 4);
+  d.BuildRegionMesh();
+  ASSERT_TRUE(d.m_Grid.IsDrawable());
+  EXPECT_EQ(d.m_Grid.vertexCount, 15u);
+  EXPECT_EQ(d.m_Grid.indexedPrimitiveCount, 16u);
+
+  DX_V::PT* v = nullptr;
+  ASSERT_EQ(d.m_Grid.vertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&v), D3DLOCK_READONLY), D3D_OK);
+  struct Want {
+    int index;
+    float x, y, u, v;
+  };
+  const Want wants[] = {
+      // The centre, i = 2, j = 1: top point (20, 10) + (280, 20) x 2/4 = (160, 20), bottom
+      // point (40, 190) + (220, -20) x 2/4 = (150, 180), half way: (155, 100), the mean
+      // of the four corners; u = 155 / 320 = 0.484375, v = 0.5.
+      {7, 155, 100, 0.484375f, 0.5f},
+      // The corners: i = 0, j = 2 is the left bottom; i = 4, j = 0 the right top.
+      {0, 20, 10, 0.0625f, 0.05f},
+      {2, 40, 190, 0.125f, 0.95f},
+      {12, 300, 30, 0.9375f, 0.15f},
+      {14, 260, 170, 0.8125f, 0.85f},
+      // i = 1, j = 1: (20, 10) + (70, 5) = (90, 15) and (40, 190) + (55, -5) = (95, 185),
+      // half way (92.5, 100); u = 92.5 / 320 = 0.2890625.
+      {4, 92.5f, 100, 0.2890625f, 0.5f},
+      // i = 3, j = 2: the bottom point (40, 190) + (220, -20) x 3/4 = (205, 175).
+      {11, 205, 175, 0.640625f, 0.875f},
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.index);
+    EXPECT_NEAR(v[w.index].x, w.x, 1e-4f);
+    EXPECT_NEAR(v[w.index].y, w.y, 1e-4f);
+    EXPECT_EQ(v[w.index].z, 0.0f);
+    EXPECT_NEAR(v[w.index].u, w.u, 1e-6f);
+    EXPECT_NEAR(v[w.index].v, w.v, 1e-6f);
+  }
+  d.m_Grid.vertexBuffer->Unlock();
+}
+
 TEST_F(EffectDevice, BrushObjectsOfOneMaskKeyShareItsTexture) {
   TestFX d;
   IDirect3DTexture9* mask = Solid(8, 8, 0xFFFFFFFF);
