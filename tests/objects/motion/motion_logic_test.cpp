@@ -393,6 +393,16 @@ TEST_F(MotionLogic, FlowMovesAlongItsDirectionWithTheSidewaysPart) {
       {90, 0, 10, -1, 0.5f, 1, -1.5f, 0}, {0, 30, 10, 1, 1, 1, 3, 3},
       // A bounce reverses the main motion only; the sideways part keeps its sign.
       {0, 30, 10, 1, 1, -1, -3, 3},
+      // 30 degrees: V = 30 (cos 30, -sin 30) = (25.981, -15), C = (sin 30, cos 30) =
+      // (0.5, 0.8660), lateral 30 px/s. vx = 0.5 x 30 + 25.981 = 40.981,
+      // vy = -15 + 30 x 0.8660 = 10.981; over 0.1 s.
+      {30, 30, 10, 1, 1, 1, 4.0981f, 1.0981f},
+      // Bounced across x: vx = 15 - 25.981 = -10.981; vy as above.
+      {30, 30, 10, 1, 1, -1, -1.0981f, 1.0981f},
+      // 45 degrees, base 20, sideways -0.5, size 0.5: V = (14.142, -14.142),
+      // C = (0.70711, 0.70711). vx = (0.70711 x -0.5 x 30 + 14.142) x 0.5 = 1.7678,
+      // vy = 0.5 x (-14.142 - 10.607) = -12.374; over 0.1 s.
+      {45, 20, 10, -0.5f, 0.5f, 1, 0.17678f, -1.2374f},
   };
   std::srand(3);
   CrtRand model{3};
@@ -415,6 +425,43 @@ TEST_F(MotionLogic, FlowMovesAlongItsDirectionWithTheSidewaysPart) {
     EXPECT_NEAR(s.position.x - 320.0f, c.wantDx, 1e-3f);
     EXPECT_NEAR(s.position.y - 240.0f, c.wantDy, 1e-3f);
   }
+  EXPECT_EQ(std::rand(), model.Next()) << "a lateral rate of 0 never draws";
+}
+
+TEST_F(MotionLogic, ObliqueFlowSpriteStartsAtItsDrawsAndMovesAlongAndAcross) {
+  // Direction 30, base speed 40, lateral value 10 (30 px/s), turned sprites, no lateral
+  // rate. After srand(1) the draws are 41 (size factor, range 1 to 1), 18467 (phase sign),
+  // 6334 (sideways factor 6334 / 32767 x 2 - 1 = -0.61339), 26500 (x = 26500 / 32767 x 640
+  // = 517.594) and 19169 (y = 19169 / 32767 x 480 = 280.804).
+  DS_FlowConstructor d;
+  d.m_Direction.Store(30u);
+  d.m_BaseSpeed = 40.0f;
+  d.m_LateralSpeed.Store(10u);
+  d.m_Orientation.Store(DS_FlowConstructor::kTurned);
+  d.m_SpriteSize.Store(20u);
+  std::unique_ptr<DS_FlowConstructor> flow = CloneOf(d);
+  std::srand(1);
+  CrtRand model{1};
+  DS_SpriteState s = NewSprite(*flow);
+  model.Skip(5);
+  EXPECT_NEAR(s.velocity.z, -0.61339f, 1e-5f);
+  EXPECT_NEAR(s.position.x, 517.594f, 1e-3f);
+  EXPECT_NEAR(s.position.y, 280.804f, 1e-3f);
+  // Turned by 360 - 30 = 330 degrees about z: the x axis points along the motion,
+  // (cos 30, -sin 30), and the y axis across it, (sin 30, cos 30).
+  EXPECT_NEAR(s.rightAxis.x, 0.86603f, 1e-5f);
+  EXPECT_NEAR(s.rightAxis.y, -0.5f, 1e-5f);
+  EXPECT_NEAR(s.upAxis.x, 0.5f, 1e-5f);
+  EXPECT_NEAR(s.upAxis.y, 0.86603f, 1e-5f);
+
+  // One step of 0.1 s. V = 40 (cos 30, -sin 30) = (34.641, -20), C = (0.5, 0.86603):
+  // vx = 0.5 x -0.61339 x 30 + 34.641 = 25.440, vy = -20 + 30 x -0.61339 x 0.86603
+  // = -35.936; the sprite moves to (520.138, 277.211).
+  flow->UpdateTiming(0.1f);
+  flow->UpdateSprite(s);
+  EXPECT_NEAR(s.position.x, 520.138f, 1e-3f);
+  EXPECT_NEAR(s.position.y, 277.211f, 1e-3f);
+  EXPECT_NEAR(s.velocity.z, -0.61339f, 1e-5f);
   EXPECT_EQ(std::rand(), model.Next()) << "a lateral rate of 0 never draws";
 }
 
