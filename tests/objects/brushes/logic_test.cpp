@@ -169,41 +169,56 @@ TEST(Bling, AddParticleAtTakesOneDrawAndStartsTheGlintThatFarIntoItsCycle) {
 }
 
 TEST(TwinklingStars, AStarRestsAtItsSizeAndNowAndThenFlashes) {
-  DS_TwinklingStars d;  // clock value 0: speed 1
-  srand(1);
-  d.AddParticleAt(D3DXVECTOR3(5.0f, 6.0f, 0.0f), 2.0f, 0.0f, 0.0f, 0.0f);
-  // Its opacity is fixed between 0.5 and 1 when it is added: the first draw after
-  // srand(1) is 41.
-  EXPECT_FLOAT_EQ(d.m_Painted.front().channels[Particle::kOpacity], 0.5f + 0.5f * 41.0f / 32767.0f);
+  // The clock runs at 1 + value / 100: each row's frames step the twinkle by 1/16 s, so
+  // one schedule, worked out below, holds for all of them, well past the first period.
+  // Frames of 1/24 s at speed 1.5 step by 1/16 s up to rounding, and every firing below
+  // lies at least 0.0125 s past its period.
+  struct Case {
+    unsigned clockValue;
+    float frameSeconds;
+  };
+  const Case cases[] = {{0, 1.0f / 16.0f}, {100, 1.0f / 32.0f}, {50, 1.0f / 24.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "clock value " << c.clockValue);
+    DS_TwinklingStars d;
+    d.m_TwinkleClock.Set(c.clockValue);
+    srand(1);
+    d.AddParticleAt(D3DXVECTOR3(5.0f, 6.0f, 0.0f), 2.0f, 0.0f, 0.0f, 0.0f);
+    // Its opacity is fixed between 0.5 and 1 when it is added: the first draw after
+    // srand(1) is 41.
+    EXPECT_FLOAT_EQ(d.m_Painted.front().channels[Particle::kOpacity], 0.5f + 0.5f * 41.0f / 32767.0f);
 
-  // Steps of 1/16 s. The twinkle's period 0 fires at step 1, which draws 18467 (not
-  // divisible by 3: rest at size 2) and a period of 0.2 + 6334/32767 x 2.3 = 0.6446 s, so
-  // it fires next when its timer reaches 0.6875, at step 12: 26500 rests for 0.2 +
-  // 19169/32767 x 2.3 = 1.5455 s, firing at step 12 + 25 = 37: 15724 rests for 0.2 +
-  // 11478/32767 x 2.3 = 1.0057 s, firing at step 37 + 17 = 54: 29358 = 3 x 9786 flashes at
-  // 2 x (1 + 26962/32767 x 0.5) for 0.2 s, that is until step 58, whose 24464 rests again.
-  Running<DS_TwinklingStars> run(d);
-  const Particle& p = run.Front();
-  const float flash = 2.0f * (1.0f + 26962.0f / 32767.0f * 0.5f);
-  int flashes = 0, runLength = 0;
-  for (int k = 1; k <= 16 * 60; ++k) {
-    run.object->UpdateFrame(float(k) * 0.0625f);
-    const float size = p.channels[Particle::kSize];
-    if (k <= 58) {
-      ASSERT_FLOAT_EQ(size, k >= 54 && k <= 57 ? flash : 2.0f) << "step " << k;
+    // Steps of 1/16 s. The twinkle's period 0 fires at step 1, which draws 18467 (not
+    // divisible by 3: rest at size 2) and a period of 0.2 + 6334/32767 x 2.3 = 0.6446 s, so
+    // it fires next when its timer reaches 0.6875, at step 12: 26500 rests for 0.2 +
+    // 19169/32767 x 2.3 = 1.5455 s, firing at step 12 + 25 = 37: 15724 rests for 0.2 +
+    // 11478/32767 x 2.3 = 1.0057 s, firing at step 37 + 17 = 54: 29358 = 3 x 9786 flashes
+    // at 2 x (1 + 26962/32767 x 0.5) for 0.2 s, that is until step 58, whose 24464 rests
+    // again. The timer starts again from 0 at each firing: carrying over what is left past
+    // each period instead (0.0625 s at step 1) would fire at steps 11, 36 and 52.
+    Running<DS_TwinklingStars> run(d);
+    const Particle& p = run.Front();
+    const float flash = 2.0f * (1.0f + 26962.0f / 32767.0f * 0.5f);
+    int flashes = 0, runLength = 0;
+    for (int k = 1; k <= 16 * 60; ++k) {
+      run.object->UpdateFrame(float(k) * c.frameSeconds);
+      const float size = p.channels[Particle::kSize];
+      if (k <= 58) {
+        ASSERT_FLOAT_EQ(size, k >= 54 && k <= 57 ? flash : 2.0f) << "step " << k;
+      }
+      // Afterwards: at rest at 2, or flashing up to 3 for 0.2 s (four steps) at a time.
+      ASSERT_GE(size, 2.0f);
+      ASSERT_LE(size, 3.0f);
+      if (size != 2.0f) {
+        ++runLength;
+      } else if (runLength) {
+        EXPECT_EQ(runLength % 4, 0) << "step " << k;
+        runLength = 0;
+        ++flashes;
+      }
     }
-    // Afterwards: at rest at 2, or flashing up to 3 for 0.2 s (four steps) at a time.
-    ASSERT_GE(size, 2.0f);
-    ASSERT_LE(size, 3.0f);
-    if (size != 2.0f) {
-      ++runLength;
-    } else if (runLength) {
-      EXPECT_EQ(runLength % 4, 0) << "step " << k;
-      runLength = 0;
-      ++flashes;
-    }
+    EXPECT_GT(flashes, 3);
   }
-  EXPECT_GT(flashes, 3);
 }
 
 TEST(Aurora, BandHeightOpacityAndSwayFollowTheirWaves) {
