@@ -43,6 +43,17 @@ TEST(SpriteColourTest, ColourBytesAndAlphaSaturate) {
       {0x123456, 0, 2.0f, 0xFF563412},   // alpha saturates at 255
       {0xFFFFFF, 100, 1.0f, 0x00FFFFFF}, // fully transparent
       {0xFFFFFF, 50, 1.0f, 0x7FFFFFFF},  // alpha byte 127 (255 - 127.5, truncated)
+      // Colour 0x336699: red 0x99, green 0x66, blue 0x33 whatever the alpha.
+      // 25 %: 255 - 63.75 = 191.25, alpha byte 191; 191 / 255 x 255 + 0.5 = 191.5 -> 0xBF.
+      {0x336699, 25, 1.0f, 0xBF996633},
+      // 191 x 0.5 = 95.5; + 0.5 = 96.0 -> 0x60: the half rounds up.
+      {0x336699, 25, 0.5f, 0x60996633},
+      // 60 %: 255 - 153 = 102 -> 0x66.
+      {0x336699, 60, 1.0f, 0x66996633},
+      // 102 x 0.3 = 30.6; + 0.5 = 31.1 -> 31 = 0x1F.
+      {0x336699, 60, 0.3f, 0x1F996633},
+      // 33 %: 255 - 84.15 = 170.85, truncated to 170 = 0xAA, not rounded to 171.
+      {0x336699, 33, 1.0f, 0xAA996633},
       {0xFFFFFF, 0, -1.0f, 0x00FFFFFF},  // a negative factor gives 0
       {0xFFFFFF, 0, NAN, 0x00FFFFFF},    // not a number gives 0
       {0xFFFFFF, 0, INFINITY, 0xFFFFFFFF},
