@@ -776,6 +776,16 @@ TEST_F(RenderInterfaceTest, StatesEachOperationLeaves) {
   fade.BuildColorQuad(0x80000000, whole);
   icons.BuildTexturedQuad(m_White, whole);
 
+  // One white sprite of the quad list above, with the given blend mode and overlay.
+  auto SpriteArray = [&](const DS_IndexedMesh<DX_V::PCT>& geometry, int blendMode, IDirect3DTexture9* overlay) {
+    DS_SpriteArrayView sprites;
+    sprites.geometry = DS_MeshView::Of(geometry);
+    sprites.frameTexture = m_White;
+    sprites.spriteCount = 1;
+    sprites.blendMode = blendMode;
+    sprites.overlay = overlay;
+    return sprites;
+  };
   const DWORD T = TRUE, F = FALSE;
   struct Case {
     const char* name;
@@ -792,6 +802,29 @@ TEST_F(RenderInterfaceTest, StatesEachOperationLeaves) {
         {kRender, D3DRS_SRCBLEND, D3DBLEND_ONE, D3DBLEND_SRCALPHA},
         {kRender, D3DRS_DESTBLEND, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA},
         {kStage0, D3DTSS_COLOROP, D3DTOP_SELECTARG1, D3DTOP_MODULATE},
+        {kStage0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, D3DTOP_MODULATE},
+        {kStage0, D3DTSS_COLORARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+        {kStage0, D3DTSS_COLORARG2, D3DTA_CURRENT, D3DTA_DIFFUSE}}},
+      // Step 1 sets the cull mode, blending and stage 0 (modulate texture by diffuse); the
+      // additive blend mode sets DESTBLEND ONE (step 2), and step 5 turns blending off and
+      // DESTBLEND back to INVSRCALPHA, so the ONE poison shows whether step 5 ran.
+      {"DrawSpriteArray, additive",
+       [&] { m_Layer->DrawSpriteArray(SpriteArray(pct, 1, nullptr)); },
+       {{kRender, D3DRS_CULLMODE, D3DCULL_CW, D3DCULL_NONE},
+        {kRender, D3DRS_ALPHABLENDENABLE, T, F},
+        {kRender, D3DRS_DESTBLEND, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA},
+        {kStage0, D3DTSS_COLOROP, D3DTOP_SELECTARG1, D3DTOP_MODULATE},
+        {kStage0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, D3DTOP_MODULATE},
+        {kStage0, D3DTSS_COLORARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+        {kStage0, D3DTSS_COLORARG2, D3DTA_CURRENT, D3DTA_DIFFUSE}}},
+      // With an overlay, step 4 leaves stage 0 selecting the overlay's colour and (blend
+      // mode 1) DESTBLEND ONE, which step 5 sets back to INVSRCALPHA.
+      {"DrawSpriteArray with an overlay, additive",
+       [&] { m_Layer->DrawSpriteArray(SpriteArray(pct, 1, m_Blue)); },
+       {{kRender, D3DRS_CULLMODE, D3DCULL_CW, D3DCULL_NONE},
+        {kRender, D3DRS_ALPHABLENDENABLE, T, F},
+        {kRender, D3DRS_DESTBLEND, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA},
+        {kStage0, D3DTSS_COLOROP, D3DTOP_MODULATE, D3DTOP_SELECTARG1},
         {kStage0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, D3DTOP_MODULATE},
         {kStage0, D3DTSS_COLORARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE},
         {kStage0, D3DTSS_COLORARG2, D3DTA_CURRENT, D3DTA_DIFFUSE}}},

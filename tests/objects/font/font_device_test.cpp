@@ -1,9 +1,9 @@
 // The animated font on a real device under Wine, drawn through the real layer and read
 // back pixel by pixel: letters at their stored corners at their pictures' sizes, the line
 // scaled about its centre, letters without a picture or a corner, the draw calls one
-// letter at a time, and the module's letter sets playing on the font's clock. The layer
-// shows a 320 x 200 picture stretched over the 320 x 200 target, so picture pixels are
-// back-buffer pixels.
+// letter at a time, a batch without its buffers drawing nothing, and the module's letter
+// sets playing on the font's clock. The layer shows a 320 x 200 picture stretched over the
+// 320 x 200 target, so picture pixels are back-buffer pixels.
 #include "core/document/DocResManager.h"
 #include "core/render/Device.h"
 #include "layers/DS_2D_Light.h"
@@ -190,6 +190,41 @@ TEST_F(FontDevice, OnlyLettersWithAPictureAndACornerShow) {
     DrawFrame();
     ExpectBox({10, 20, 16, 16, kRed});
     EXPECT_EQ(CountPixels(kRed), 16 * 16);
+    m_Objects.clear();
+  }
+}
+
+// A batch that lacks a buffer (its creation failed, or it was given up and not made again)
+// holds no quads whatever its count says: the font issues no draw and shows nothing, while
+// the same font with both buffers draws its three letters (16 x 16 red, 24 x 8 green,
+// 8 x 32 blue).
+TEST_F(FontDevice, ABatchWithoutItsBuffersDrawsNothing) {
+  tw_test::PictureSize picture(kW, kH);
+  struct Case {
+    const char* name;
+    bool vertexBuffer, indexBuffer;
+  };
+  const Case cases[] = {{"both buffers", true, true},
+                        {"no vertex buffer", false, true},
+                        {"no index buffer", true, false},
+                        {"neither buffer", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DS_ParticlesObj* font = AddFont({kRedLetter, kGreenLetter, kBlueLetter},
+                                    {{10.0f, 20.0f, 0.0f}, {40.0f, 20.0f, 0.0f}, {70.0f, 20.0f, 0.0f}});
+    DS_ParticleBatch& batch = font->Batch(0);
+    ASSERT_TRUE(batch.vertexBuffer && batch.indexBuffer);
+    if (!c.vertexBuffer) batch.vertexBuffer.Reset();
+    if (!c.indexBuffer) batch.indexBuffer.Reset();
+    ASSERT_EQ(font->Count(0), 3u);  // the count still claims three quads
+    const bool draws = c.vertexBuffer && c.indexBuffer;
+    tw_test::RecordingRender r(kW, kH);
+    font->Render(r);
+    EXPECT_EQ(r.Sequence(), draws ? "DrawQuadRange DrawQuadRange DrawQuadRange" : "");
+    DrawFrame();
+    EXPECT_EQ(CountPixels(kRed), draws ? 16 * 16 : 0);
+    EXPECT_EQ(CountPixels(kGreen), draws ? 24 * 8 : 0);
+    EXPECT_EQ(CountPixels(kBlue), draws ? 8 * 32 : 0);
     m_Objects.clear();
   }
 }
