@@ -107,6 +107,7 @@ void DS_SlideShow_Light::UpdateFrame(float t) {
         m_CurrentSlide->EnableSounds(false);
         if (m_NextIndex >= m_Slides.size()) m_NextIndex = 0;
         m_CurrentSlide = m_Slides[m_NextIndex];
+        m_CurrentIndex = m_NextIndex;
         m_SlideStartTime = t;
         ++m_NextIndex;
         if (m_NextIndex >= m_Slides.size()) m_NextIndex = 0;
@@ -120,6 +121,7 @@ void DS_SlideShow_Light::UpdateFrame(float t) {
     // An empty show has nothing to update or draw; the host's black clear stays.
     if (m_Slides.empty()) return;
     m_CurrentSlide = m_Slides[0];
+    m_CurrentIndex = 0;
     // The first slide starts at the end of its fade-in: it does not fade in.
     m_SlideStartTime = t - m_CurrentSlide->Timing().fadeIn;
     ActivateSlide();
@@ -130,6 +132,7 @@ void DS_SlideShow_Light::UpdateFrame(float t) {
     m_FadeQuad->BuildColorQuad(0, rect);
     m_FadeValue = 0.0f;
   }
+  m_LastUpdateTime = t;
   m_CurrentSlide->UpdateFrame(t);
 }
 

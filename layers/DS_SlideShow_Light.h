@@ -62,6 +62,10 @@ public:
   DS_SlideContainer* CurrentSlide() const { return m_CurrentSlide.get(); }
   float SlideStartTime() const { return m_SlideStartTime; }
   unsigned NextIndex() const { return m_NextIndex; }
+  // The shown slide's place in Slides() and the seconds into it at the last update (the
+  // first slide starts at the end of its fade-in); only meaningful once CurrentSlide() is set.
+  unsigned CurrentIndex() const { return m_CurrentIndex; }
+  float CurrentElapsed() const { return m_LastUpdateTime - m_SlideStartTime; }
   DS_ScreenQuad* FadeQuad() const { return m_FadeQuad; }
   // The fade value of the last update.
   float FadeValue() const { return m_FadeValue; }
@@ -74,6 +78,8 @@ private:
   std::vector<DS_SharedRef<DS_AudioFile>> m_AudioFiles;
   float m_SlideStartTime = 0.0f;
   unsigned m_NextIndex = 1;
+  unsigned m_CurrentIndex = 0;
+  float m_LastUpdateTime = 0.0f;
   DS_ScreenQuad* m_FadeQuad = nullptr;
   float m_FadeValue = 0.0f;
 };

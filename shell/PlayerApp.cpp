@@ -9,6 +9,7 @@
 #include "shell/DS_Desktop.h"
 #include "shell/DesktopRenderHost.h"
 #include "shell/SettingsDialog.h"
+#include "shell/SlidePositionMessage.h"
 #include "shell/Strings.h"
 #include "shell/TrayIcon.h"
 #include "sound/DirectSound.h"
@@ -204,6 +205,15 @@ void TickFrame() {
     SetWindowPos(g_MainWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+LRESULT CurrentSlidePosition() {
+  // A stop request deletes the scene root: a stopped player has no slide on screen.
+  SceneRoot* root = g_App.host ? g_App.host->GetSceneRoot() : nullptr;
+  unsigned index = 0;
+  float elapsed = 0.0f;
+  if (!root || !root->ShownSlide(&index, &elapsed)) return kNoSlideShown;
+  return PackSlidePosition(index, elapsed);
+}
+
 LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY:
@@ -236,6 +246,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
     case kResumeMessage:
       ResumePlayer();
       return 0;
+    case kSlidePositionMessage:
+      return CurrentSlidePosition();
     case kMusicEventMessage:
       OnMusicEvent();
       break;

@@ -10,7 +10,8 @@
 class DS_Desktop;
 class DesktopRenderHost;
 
-// Messages from outside: another process stops and resumes the player with these.
+// Messages from outside: another process stops and resumes the player with these, and asks
+// which slide is on screen with kSlidePositionMessage (WM_USER + 4, shell/SlidePositionMessage.h).
 constexpr UINT kTrayCallbackMessage = WM_USER + 1;
 constexpr UINT kStopMessage = WM_USER + 2;
 constexpr UINT kResumeMessage = WM_USER + 3;
@@ -58,6 +59,8 @@ void ResumePlayer();
 bool IsPlayerSuspended();
 void StartFrameTimer(HWND window);
 void TickFrame();
+// The answer to kSlidePositionMessage: the scene's slide on screen, packed, or kNoSlideShown.
+LRESULT CurrentSlidePosition();
 LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The main loop: peeks without blocking, runs a frame tick whenever the frame deadline has

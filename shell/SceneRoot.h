@@ -23,6 +23,9 @@ class SceneRoot {
   virtual void BuildRuntimeObjects() = 0;
   // The music files' data in document order, for the playlist.
   virtual std::vector<NamedBuffer*> MusicFiles() = 0;
+  // The slide on screen (its index in the show) and the seconds into it, for the
+  // slide-position query; false while no slide is on screen yet.
+  virtual bool ShownSlide(unsigned* index, float* elapsed) const = 0;
 };
 
 // The scene of the program's own document (its "DDS" resource 107). Throws when the

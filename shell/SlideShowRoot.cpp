@@ -28,6 +28,12 @@ class SlideShowRoot : public SceneRoot {
       if (file.get()) files.push_back(&file.get()->data);
     return files;
   }
+  bool ShownSlide(unsigned* index, float* elapsed) const override {
+    if (!root_->CurrentSlide()) return false;
+    *index = root_->CurrentIndex();
+    *elapsed = root_->CurrentElapsed();
+    return true;
+  }
 
  private:
   DS_SlideShow_Light* root_;

@@ -52,8 +52,11 @@ void RunFadeSteps(DS_SlideShow_Light& show, const std::vector<FadeStep>& steps) 
     SCOPED_TRACE(testing::Message() << "t = " << step.t);
     show.UpdateFrame(step.t);
     EXPECT_EQ(CurrentIndex(show), step.slide);
+    // What the player answers to a slide-position query.
+    EXPECT_EQ(int(show.CurrentIndex()), step.slide);
     if (step.start >= 0) {
       EXPECT_FLOAT_EQ(show.SlideStartTime(), step.start);
+      EXPECT_NEAR(show.CurrentElapsed(), step.t - step.start, 1e-3);
     }
     EXPECT_NEAR(show.FadeValue(), step.fade, 1e-4);
   }

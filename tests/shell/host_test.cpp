@@ -118,6 +118,7 @@ struct RecordingRoot : SceneRoot {
   }
   void BuildRuntimeObjects() override { calls->push_back("build"); }
   std::vector<NamedBuffer*> MusicFiles() override { return {}; }
+  bool ShownSlide(unsigned*, float*) const override { return false; }
 };
 
 class HostDevice : public ::testing::Test {

@@ -5,6 +5,11 @@
 //       WM_CLOSE (always posted), WM_USER+2 (stop), WM_USER+3 (resume) to the first window
 //       of class C ("TarnwickWnd"), looked for among top-level windows and their children.
 //       stop/resume are sent (10 s at most) unless --post. Exit 2: no such window.
+//   twctl slide [--class C]
+//       Asks the player which slide is on screen (WM_USER+4, sent, 10 s at most) and prints
+//       "slide N at S.SSS s": the slide's index in the show and the seconds into it.
+//       Prints "no slide" and exits 3 while the player has no show on screen (before its
+//       first frame, or stopped). Exit 2: no such window; exit 1: no answer.
 //   twctl find [--class C]
 //       "window HWND parent HWND PARENTCLASS visible V rect X Y W H above N"; above counts
 //       the siblings over it in the z-order. Exit 2: none.
@@ -37,6 +42,8 @@
 //       running; exit 4: timed out.
 #include <windows.h>
 #include <tlhelp32.h>
+
+#include "shell/SlidePositionMessage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +165,29 @@ int SendToPlayer(const Args& a, UINT msg, const wchar_t* what) {
     }
   }
   Print(std::wstring(L"sent ") + what + L" to " + Hex(reinterpret_cast<uintptr_t>(wnd)));
+  return 0;
+}
+
+int SlideCommand(const Args& a) {
+  HWND wnd = FindByClass(a.cls);
+  if (!wnd) {
+    Print(L"no window of class " + a.cls);
+    return 2;
+  }
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(wnd, kSlidePositionMessage, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer)) {
+    Print(L"no answer");
+    return 1;
+  }
+  SlidePosition position;
+  if (!UnpackSlidePosition(LRESULT(answer), &position)) {
+    Print(L"no slide");
+    return 3;
+  }
+  wchar_t line[64];
+  swprintf(line, 64, L"slide %u at %u.%03u s", position.index, position.milliseconds / 1000,
+           position.milliseconds % 1000);
+  Print(line);
   return 0;
 }
 
@@ -447,13 +477,14 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 2 && wcscmp(argv[1], L"run") == 0) return RunCommand(argc, argv);
   const Args a = Parse(argc, argv);
   if (!a.ok || a.positional.empty()) {
-    Print(L"usage: twctl close|stop|resume|find|resize|repaint|get|set|set-sz|set-raw|delete|msgbox|run|wait");
+    Print(L"usage: twctl close|stop|resume|slide|find|resize|repaint|get|set|set-sz|set-raw|delete|msgbox|run|wait");
     return 64;
   }
   const std::wstring& cmd = a.positional[0];
   if (cmd == L"close") return SendToPlayer(a, WM_CLOSE, L"WM_CLOSE");
   if (cmd == L"stop") return SendToPlayer(a, WM_USER + 2, L"stop");
   if (cmd == L"resume") return SendToPlayer(a, WM_USER + 3, L"resume");
+  if (cmd == L"slide") return SlideCommand(a);
   if (cmd == L"find") return FindCommand(a);
   if (cmd == L"resize") return ResizeCommand(a);
   if (cmd == L"repaint") return RepaintCommand(a);
