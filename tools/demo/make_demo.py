@@ -6,11 +6,13 @@ hills, mountains, water, stars), and stored in the document as PNG files that th
 player's texture loader reads from memory. Nothing binary is kept in the repository.
 
     make_demo.py --out build/demo/demo_scene.dds [--probes build/demo/demo_scene_probes.txt]
+                 [--slides build/demo/demo_slides.txt]
     make_demo.py --still --out build/demo/still_scene.dds
 
 The probes file lists, for the first slide's picture, a few points (as fractions of the
 picture's width and height) with the colour painted there, so that a test can check what
-the player shows.
+the player shows. The slides file lists every slide's index, fade-in, show and fade-out
+seconds, whether it advances, and its name (scripts/play waits for each slide by it).
 
 The show:
   slide 0 "Dawn"      still camera (mode 0), fades after 10 s
@@ -26,6 +28,7 @@ Tests that compare screenshots taken seconds apart play it (tarnwick_still.exe).
 """
 
 import argparse
+import inspect
 import math
 import os
 import struct
@@ -422,13 +425,45 @@ def add_sounds(slides, audio_files, stored_records):
     # ==== END OF SOUND SECTION =========================================================
 
 
+def noting_slides(write_slide, noted):
+    """write_slide (slide() above) that also keeps, in noted, the fields of every slide it
+    writes, its defaults filled in: the show's slides in the order the player numbers them."""
+    signature = inspect.signature(write_slide)
+
+    def write(w, **fields):
+        bound = signature.bind(w, **fields)
+        bound.apply_defaults()
+        noted.append(bound.arguments)
+        return write_slide(w, **fields)
+    return write
+
+
+def write_slide_times(path, slides):
+    """One line per slide: index, fade-in, show and fade-out seconds, 1 when it advances to
+    the next slide (0: it never ends), and its name (the rest of the line)."""
+    with open(path, "w") as f:
+        f.write("# index fade_in show fade_out advances name\n")
+        for index, s in enumerate(slides):
+            f.write("%d %g %g %g %d %s\n" % (index, s["fade_in"], s["show"], s["fade_out"],
+                                             0 if s["mode"] == 1 else 1, s["name"]))
+
+
 def main():
+    global slide
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", required=True)
     parser.add_argument("--probes")
+    parser.add_argument("--slides", help="also write each slide's times and name to this file")
     parser.add_argument("--still", action="store_true", help="the first slide alone, without sounds")
     args = parser.parse_args()
+    # The slides are noted as the show writes them, so the file lists exactly what the
+    # document holds.
+    written = []
+    if args.slides:
+        slide = noting_slides(slide, written)
     build(args.out, args.probes, args.still)
+    if args.slides:
+        write_slide_times(args.slides, written)
 
 
 if __name__ == "__main__":
