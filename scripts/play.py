@@ -1,35 +1,169 @@
 """Plays the demo scene: the stand-in desktop, then the player (tarnwick.exe, which carries
 the demo scene) inside its icon view.
 
-On a virtual screen (no TW_USE_DISPLAY) it saves a few screenshots under $TW_OUT (out/):
-one in the middle of each slide; the settings dialog is kept out of
-those pictures for the run. On a real X display it simply plays until interrupted (Ctrl+C)
-or until the player is closed from its tray menu.
+On a virtual screen (no TW_USE_DISPLAY) it takes one screenshot of each slide while the slide
+is on screen, and keeps the settings dialog out of those pictures for the run:
+
+- The demo build lists the show's slides beside the document (demo/demo_slides.txt in the
+  build folder: index, fade-in, show and fade-out seconds, whether the slide advances, name).
+- For each slide in turn it polls `twctl slide`, the player's own answer of which slide it
+  shows and how far into it the show is, until the player shows that slide past its fade-in
+  and half-way through its show; then it takes the screenshot and saves it as
+  $TW_OUT/play-NN-name.png (out/; NN the slide's index). The waits follow the player's clock,
+  not the wall clock, so a slow machine only makes them longer. A slide that never advances
+  is the last one taken.
+- Each wait has a deadline of four times the show's seconds since the last shot, plus 60 s.
+  When one passes, or the player ends, the run fails with a message that names the slide.
+- Either way it ends with $TW_OUT/play-sheet.png: every shot taken as a labelled thumbnail on
+  one contact sheet, for a person to look at. Old play-*.png files go first.
+
+On a real X display it simply plays until interrupted (Ctrl+C) or until the player is
+closed from its tray menu.
 
 Runs inside the Debian 13 root with TW_BIN set (scripts/play.sh does all of that).
 """
+import glob
 import os
+import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "pylib"))
 import twtest  # noqa: E402
 from twtest import StandIn, twctl  # noqa: E402
 
-# Seconds after the window shows, one shot in the middle of each slide (a slide lasts its
-# fade-in, show and fade-out: 12 s for the dawn, 17 for the mountains, 16 for the coast and
-# 14 for each layer slide): the dawn (a still camera; god rays, birds, grass and flowers,
-# glints, the sun's flickering glow), the mountains (a moving camera; fog, mist, snow and
-# rain, clouds drifting in perspective, a waterfall, the clock), the coast (a camera on a
-# key-frame path; sparkles, fish, a boat and gulls, rippling water with rings), then the
-# layer slides: a lake mirroring the mountains, matrix code over the night, the coast in a
-# swinging glass ball, water rings over the coast, a campfire with hot air over the night,
-# the coast under water; and the night (a discharge bolt, sparks and lightning, fires and a
-# haze over the sky), which never advances.
-SHOTS = [(5.0, "play-005s.png"), (20.0, "play-020s.png"), (37.0, "play-037s.png"), (52.0, "play-052s.png"),
-         (66.0, "play-066s.png"), (80.0, "play-080s.png"), (94.0, "play-094s.png"), (108.0, "play-108s.png"),
-         (122.0, "play-122s.png"), (136.0, "play-136s.png")]
+SHEET = "play-sheet.png"
+
+
+class Slide:
+    def __init__(self, index, fade_in, show, fade_out, advances, name):
+        self.index, self.name = index, name
+        self.fade_in, self.show, self.fade_out, self.advances = fade_in, show, fade_out, advances
+
+    @property
+    def length(self):
+        return self.fade_in + self.show + self.fade_out
+
+    @property
+    def shot_at(self):
+        """Seconds into the slide for its shot: past the fade-in, half-way through the show."""
+        return self.fade_in + self.show / 2
+
+    def file_name(self):
+        return "play-%02d-%s.png" % (self.index, re.sub(r"[^a-z0-9]+", "-", self.name.lower()).strip("-"))
+
+
+def read_slides(path):
+    """The slides of the demo build's list, up to the first that never advances."""
+    slides = []
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.split(None, 5)
+            if len(fields) < 6:
+                raise ValueError("%s:%d: expected index, fade-in, show, fade-out, advances, name"
+                                 % (path, number))
+            slide = Slide(int(fields[0]), float(fields[1]), float(fields[2]), float(fields[3]),
+                          fields[4] != "0", fields[5].strip())
+            slides.append(slide)
+            if not slide.advances:
+                break
+    return slides
+
+
+def slide_position():
+    """`twctl slide`: (index, seconds into it), or None when the player answers no slide."""
+    code, out = twctl("slide", timeout=30)
+    m = re.match(r"slide (\d+) at (\d+\.\d+) s$", out) if code == 0 else None
+    return (int(m.group(1)), float(m.group(2))) if m else None
+
+
+def wait_for_slide(player, slide, timeout):
+    """Polls the player until it shows `slide` at its shot time: None then, else a message
+    naming the slide and what the player last answered."""
+    last = []
+
+    def ready():
+        if player.poll() is not None:
+            return True
+        last[:] = [slide_position()]
+        return at_shot_time(slide, last[0])
+    twtest.wait_for(ready, timeout)
+    if player.poll() is not None:
+        return "the player ended (exit code %r) while the run waited for slide %d (%s)" % (
+            player.returncode, slide.index, slide.name)
+    if last and at_shot_time(slide, last[0]):
+        return None
+    return "slide %d (%s) was not shown half-way through its show (%.1f s into it) within %.0f s; " \
+           "the player last answered %s" % (slide.index, slide.name, slide.shot_at, timeout, describe(last[0]))
+
+
+def at_shot_time(slide, position):
+    """Whether position (index, seconds) is within `slide`, past its shot time and, for a slide
+    that advances, not yet fading out: the shot would miss the slide otherwise."""
+    if position is None or position[0] != slide.index or position[1] < slide.shot_at:
+        return False
+    return not slide.advances or position[1] < slide.fade_in + slide.show
+
+
+def describe(position):
+    return "no slide" if position is None else "slide %d at %.3f s" % position
+
+
+def take_shots(player, out_dir, slides):
+    """A screenshot of each slide at its shot time, then the contact sheet of those taken.
+    The exit code: 0 when every slide was taken mid-show."""
+    for old in glob.glob(os.path.join(out_dir, "play-*.png")):
+        os.remove(old)
+    os.makedirs(out_dir, exist_ok=True)
+    taken, failures = [], []
+    previous = None
+    for slide in slides:
+        # The show's seconds from the last shot to this one; the first slide starts at the
+        # end of its fade-in.
+        ahead = slide.shot_at - slide.fade_in if previous is None else \
+            previous.length - previous.shot_at + slide.shot_at
+        failure = wait_for_slide(player, slide, 4 * ahead + 60)
+        if failure:
+            failures.append(failure)
+            break
+        path = os.path.join(out_dir, slide.file_name())
+        twtest.screenshot().save_png(path)
+        taken.append((slide, path))
+        # The screenshot takes a moment: the player still showing the slide afterwards, and
+        # not yet fading out, says the picture is of the slide itself.
+        after = slide_position()
+        if at_shot_time(slide, after) or (after and after[0] == slide.index and not slide.advances):
+            print("saved", path, "(slide %d, %s)" % (slide.index, describe(after)), flush=True)
+        else:
+            failures.append("the shot of slide %d (%s) may show a fade: after it the player answered %s"
+                            % (slide.index, slide.name, describe(after)))
+        previous = slide
+    if not write_sheet(os.path.join(out_dir, SHEET), taken):
+        failures.append("no contact sheet")
+    for failure in failures:
+        print("FAILED:", failure, flush=True)
+    return 1 if failures else 0
+
+
+def write_sheet(path, taken):
+    """Every shot as a thumbnail labelled with its slide's number and name, four to a row."""
+    if not taken:
+        print("no shot was taken, so there is no contact sheet", flush=True)
+        return False
+    command = ["montage", "-font", "DejaVu-Sans", "-pointsize", "15", "-fill", "white",
+               "-background", "#202020"]
+    for slide, shot in taken:
+        # montage reads % in a label as an escape.
+        command += ["-label", ("%d  %s" % (slide.index, slide.name)).replace("%", "%%"), shot]
+    command += ["-tile", "%dx" % min(4, len(taken)), "-geometry", "320x180+6+6", path]
+    made = subprocess.run(command, capture_output=True, text=True)
+    if made.returncode != 0:
+        print("montage failed:", made.stderr.strip(), flush=True)
+        return False
+    print("saved", path, "(%d shots)" % len(taken), flush=True)
+    return True
 
 
 def shown():
@@ -58,6 +192,17 @@ def main():
             return 1
     on_display = bool(os.environ.get("TW_USE_DISPLAY"))
     out_dir = os.environ.get("TW_OUT") or os.path.join(os.getcwd(), "out")
+    slides = []
+    if not on_display:
+        slides_path = os.path.join(twtest.BIN, "..", "demo", "demo_slides.txt")
+        try:
+            slides = read_slides(slides_path)
+        except (OSError, ValueError) as e:
+            print("cannot read the demo's slides:", e)
+            return 1
+        if not slides:
+            print("the demo's slide list is empty:", slides_path)
+            return 1
     dialog_before = None
     if not on_display:
         dialog_before = twctl("get", "showdialog")
@@ -65,10 +210,10 @@ def main():
 
     # The player's own icon view lists the Desktop folder: give it the stand-in's icons.
     with twtest.desktop_items():
-        return play(on_display, out_dir, dialog_before)
+        return play(on_display, out_dir, dialog_before, slides)
 
 
-def play(on_display, out_dir, dialog_before):
+def play(on_display, out_dir, dialog_before, slides):
     standin = StandIn()
     player = None
     try:
@@ -79,7 +224,6 @@ def play(on_display, out_dir, dialog_before):
         if not twtest.wait_for(shown, 60):
             print("the player did not show its window (exit code %r)" % (player.poll(),))
             return 1
-        started = time.time()
         if on_display:
             print("Playing the demo scene; Ctrl+C or the tray menu's Exit ends it.", flush=True)
             try:
@@ -87,16 +231,7 @@ def play(on_display, out_dir, dialog_before):
             except KeyboardInterrupt:
                 pass
             return 0
-        os.makedirs(out_dir, exist_ok=True)
-        for at, name in SHOTS:
-            time.sleep(max(0.0, started + at - time.time()))
-            if player.poll() is not None:
-                print("the player ended early with exit code %r" % player.returncode)
-                return 1
-            path = os.path.join(out_dir, name)
-            twtest.screenshot().save_png(path)
-            print("saved", path, flush=True)
-        return 0
+        return take_shots(player, out_dir, slides)
     finally:
         if player:
             stop(player)
