@@ -2,8 +2,10 @@
 icon view, twctl acts on it from another process, and the checks look at the X screen, the
 window tree, the registry and the exit codes.
 
-    player_e2e.py startup       first slide on screen, motion, a second player replaces the first
-    player_e2e.py stop_resume   stop hides and halts, resume shows black, WM_CLOSE exits 0
+    player_e2e.py startup       first slide on screen, motion, twctl slide follows the show to
+                                the second slide, a second player replaces the first
+    player_e2e.py stop_resume   stop hides and halts, resume shows black, WM_CLOSE exits 0;
+                                twctl slide answers "no slide" while the scene is gone
     player_e2e.py failures      broken or missing document: the message box and exit 1;
                                 no desktop view: exit 1 and no box; the autorun start's
                                 wait; the view under "WorkerW"
@@ -48,6 +50,26 @@ def load_probes():
             continue
         probes.append((float(f[0]), float(f[1]), tuple(int(x) for x in f[2:5])))
     return probes
+
+
+def load_slides():
+    """The demo's slides as the build lists them: (index, fade-in, show, fade-out, advances, name)."""
+    path = os.path.join(twtest.BIN, "..", "demo", "demo_slides.txt")
+    slides = []
+    for line in open(path):
+        if line.strip() and not line.startswith("#"):
+            f = line.split(None, 5)
+            slides.append((int(f[0]), float(f[1]), float(f[2]), float(f[3]), f[4] != "0", f[5].strip()))
+    return slides
+
+
+def slide_position():
+    """`twctl slide`: (index, seconds into it), or None without a slide on screen."""
+    code, out = twctl("slide")
+    f = out.split()
+    if code != 0 or len(f) != 4 or f[0] != "slide" or f[2] != "at":
+        return None
+    return int(f[1]), float(f[3])
 
 
 def near_icon(x, y, screen_w):
@@ -292,6 +314,17 @@ def case_startup():
         ok, details = first_slide_shown(a, win["rect"])
         check(shown and ok, "the demo's first slide is on the screen: " + details)
 
+        # The player says which slide it shows: the first, with its time growing (the first
+        # slide starts at the end of its fade-in, so never before it).
+        _, fade_in, show, fade_out, _, _ = load_slides()[0]
+        first_length = fade_in + show + fade_out
+        p0 = slide_position()
+        check(p0 is not None and p0[0] == 0 and fade_in <= p0[1] <= first_length,
+              "twctl slide reports the first slide within its %g s: %r" % (first_length, p0))
+        p1 = p0 and wait_for(lambda: (lambda p: p if p and p[0] == 0 and p[1] > p0[1] else None)(
+            slide_position()), 10)
+        check(bool(p1), "the time within the first slide grows: %r, then %r" % (p0, p1))
+
         # Its sprites: the birds are seen, and they move between two screenshots.
         seen, s1 = twtest.screenshot_when(lambda shot: len(bird_pixels(shot, win["rect"])) >= 20, 8)
         birds = bird_pixels(s1, win["rect"])
@@ -314,6 +347,19 @@ def case_startup():
         save(p2, "player-particles.png")
         check(seen and changed, "the particles change between two screenshots (%d points changed)"
               % len(points ^ particle_points(p2, win["rect"], grid)))
+
+        # Once the first slide's length has passed on the show's clock, the second slide.
+        last_first = [p0[1] if p0 else 0.0]
+
+        def second_slide():
+            p = slide_position()
+            if p and p[0] == 0:
+                last_first[0] = max(last_first[0], p[1])
+            return p if p and p[0] == 1 else None
+        p2 = wait_for(second_slide, 4 * first_length + 60)
+        check(p2 is not None and last_first[0] <= first_length + 0.0005,
+              "twctl slide reports slide 1 after the first slide's %g s: first seen %r, the first "
+              "slide last seen at %.3f s" % (first_length, p2, last_first[0]))
 
         # Motion: the first slide stands for 10 s, then the show fades to the next one.
         moved, b = twtest.screenshot_when(lambda shot: difference(a, shot, win["rect"]) > 12, 25,
@@ -378,6 +424,8 @@ def case_stop_resume():
             return
         wait_for(lambda: first_slide_shown(screenshot(), win["rect"])[0], 20)
         area = clear_area(win["rect"])
+        code, out = twctl("slide")
+        check(code == 0 and out.startswith("slide 0 at "), "twctl slide: the only slide (%r, %r)" % (code, out))
 
         check(twctl("stop")[0] == 0, "stop request sent")
         hidden = wait_for(lambda: player_visible() == 0, 10)
@@ -399,6 +447,8 @@ def case_stop_resume():
         same, got = region_is(stopped, area, DESKTOP_COLOUR)
         check(desktop and same, "the desktop shows where the player was: %r" % (got,))
         check(player.poll() is None, "a stopped player still runs")
+        answer = twctl("slide")
+        check(answer == (3, "no slide"), "a stopped player has no slide: %r" % (answer,))
 
         check(twctl("resume")[0] == 0, "resume request sent")
         check(wait_for(lambda: player_visible() == 1, 10), "resume shows the window")
@@ -414,6 +464,8 @@ def case_stop_resume():
         stays_black = drew_black and holds_for(black, 1.0)
         save(last[0], "player-resumed.png")
         check(stays_black, "and stays black")
+        answer = twctl("slide")
+        check(answer == (3, "no slide"), "nor a resumed one: the scene is gone: %r" % (answer,))
 
         # Repeated requests are safe: two stops (the scene already gone), then two resumes.
         check(all(twctl(c)[0] == 0 for c in ("stop", "stop", "resume", "resume")),
@@ -427,6 +479,7 @@ def case_stop_resume():
             code = None
         check(code == 0, "WM_CLOSE ends the player with exit code 0 (%r)" % (code,))
         check(find_player() is None, "no player window is left")
+        check(twctl("slide")[0] == 2, "twctl slide without a player window exits with 2")
 
 
 def case_failures():
