@@ -67,7 +67,7 @@ def slide_position():
     """`twctl slide`: (index, seconds into it), or None without a slide on screen."""
     code, out = twctl("slide")
     f = out.split()
-    if code != 0 or len(f) != 4 or f[0] != "slide" or f[2] != "at":
+    if code != 0 or len(f) != 5 or (f[0], f[2], f[4]) != ("slide", "at", "s"):
         return None
     return int(f[1]), float(f[3])
 
