@@ -294,10 +294,10 @@ def build(out_path, probes_path=None, still=False):
         dict(name="Mountains", picture=links["mountains.png"], show=15.0,
              camera_args=dict(mode=1, zoom=130, speed=50, border=border)),
         dict(name="Coast", picture=links["coast.png"], show=14.0,
-             camera_args=dict(mode=2, key_frames=[(300, 260, 0, 6.0), (700, 320, 0, 5.0), (560, 400, 0, 5.0)],
+             camera_args=dict(mode=2, key_frames=[(430, 300, 0, 6.0), (600, 270, 0, 5.0), (540, 370, 0, 5.0)],
                               border=border)),
         dict(name="Night", picture=links["night.png"], mode=1,
-             camera_args=dict(mode=2, key_frames=[(420, 300, 0, 12.0), (640, 280, 0, 12.0)], border=border)),
+             camera_args=dict(mode=2, key_frames=[(420, 300, 0, 12.0), (600, 290, 0, 12.0)], border=border)),
     ]
     audio_files = []
     stored_records = []
