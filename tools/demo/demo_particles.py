@@ -193,24 +193,28 @@ def star_objects(links, W, H):
                  generator=dict(life=60, rate=40, size=35, speed=6, path_emission=1,
                                 abobj=dict(name="Shooting stars"))))
 
-    def firework(name, centre, spark, glow, hidden, phase):
-        # Bursts at each appearance; the sparks live the visible phase (fade-in + shown +
-        # fade-out: 0.2 + 1.6 + 1.2 s) and fade with it.
-        return lambda w: particles.firework_simple(
-            w, spark_count=48, spark_size=9, spark_speed=22, glow_scale=70,
-            origin=dict(clock=50, centre=centre,
-                        tex=dict(images=[links["star_dot.png"]], effect=EFFECT_LINK, colour1=(spark, 0),
-                                 colour2=(glow, 50),
-                                 generator=dict(life=45, rate=12, size=8, speed=12, path_emission=1,
-                                                abobj=dict(name=name, time_line_args=dict(
-                                                    mode=1, hidden=(hidden + phase, hidden + 300), shown=(160, 160),
-                                                    fade_in=20, fade_out=120))))))
-
     return {3: [
         falling,
-        firework("Gold firework", (0.27 * W, 0.36 * H, 0.0), _colour(255, 214, 120), _colour(255, 120, 40), 150, 0),
-        firework("Rose firework", (0.56 * W, 0.27 * H, 0.0), _colour(255, 150, 210), _colour(190, 80, 255), 250, 100),
+        firework(links, "Gold firework", (0.27 * W, 0.36 * H, 0.0), _colour(255, 214, 120), _colour(255, 120, 40),
+                 150, 0),
+        firework(links, "Rose firework", (0.56 * W, 0.27 * H, 0.0), _colour(255, 150, 210), _colour(190, 80, 255),
+                 250, 100),
     ]}
+
+
+def firework(links, name, centre, spark, glow, hidden, phase):
+    """A firework that bursts at each appearance; the sparks live the visible phase (fade-in
+    + shown + fade-out: 0.2 + 1.6 + 1.2 s) and fade with it. hidden and phase: hundredths
+    of a second between bursts, and the extra wait before the first."""
+    return lambda w: particles.firework_simple(
+        w, spark_count=48, spark_size=9, spark_speed=22, glow_scale=70,
+        origin=dict(clock=50, centre=centre,
+                    tex=dict(images=[links["star_dot.png"]], effect=EFFECT_LINK, colour1=(spark, 0),
+                             colour2=(glow, 50),
+                             generator=dict(life=45, rate=12, size=8, speed=12, path_emission=1,
+                                            abobj=dict(name=name, time_line_args=dict(
+                                                mode=1, hidden=(hidden + phase, hidden + 300), shown=(160, 160),
+                                                fade_in=20, fade_out=120))))))
 
 
 FONT_PICTURES = {}
@@ -242,13 +246,19 @@ def font_objects(links, W, H):
     return {2: [font_line("HELLO", (0.55 * W, 0.3 * H), 120, "Greeting")]}
 
 
+def picture_links():
+    """The links under which the document keeps the particles' pictures, by file name; other
+    slides' generators draw with them too."""
+    names = sorted(dict(BRUSH_PICTURES, **STAR_PICTURES, **FONT_PICTURES))
+    return {name: ("demo\\particles\\" + name, 4100 + i) for i, name in enumerate(names)}
+
+
 def add_particles(slides, pictures, records, png_rgba_bytes, W, H):
     """Adds the generators to the slides' object lists, their pictures to `pictures` and the
     effect to `records` ((link, file name, bytes) items for the resource store)."""
-    links = {}
+    links = picture_links()
     tables = dict(BRUSH_PICTURES, **STAR_PICTURES, **FONT_PICTURES)
-    for i, (name, (pw, ph, paint)) in enumerate(sorted(tables.items())):
-        links[name] = ("demo\\particles\\" + name, 4100 + i)
+    for name, (pw, ph, paint) in sorted(tables.items()):
         pictures.append((links[name], name, png_rgba_bytes(pw, ph, paint)))
     records.append((EFFECT_LINK, "particles.fx", effect_source()))
     for family in (brush_objects, star_objects, font_objects):

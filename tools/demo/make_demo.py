@@ -16,9 +16,15 @@ The show:
   slide 0 "Dawn"      still camera (mode 0), fades after 10 s
   slide 1 "Mountains" random pan and zoom (camera mode 1)
   slide 2 "Coast"     key-frame path (camera mode 2)
-  slide 3 "Night"     key-frame path; the slide never advances (slide mode 1)
+  then the special layers' slides (demo_layers.py), "Windmill" (demo_windmill.py) and
+  "Harbour" (demo_harbour.py)
+  last    "Night"     key-frame path; the slide never advances (slide mode 1)
 
-Each slide carries sprite systems (demo_sprites.py).
+Each of the first slides and the night carries sprite systems (demo_sprites.py), particles
+and effects. Between them the slides use every scene class the player knows. A key-frame
+camera's centres stay 0.4 of the picture's size from its edges (409.5 to 614.5 across and
+256 to 384 down on a 1024 x 640 picture): its window is 80 % of the picture, so the view
+never leaves the picture (tests/demo/camera_paths_test.py).
 
 With --still the show is the first slide alone, without its sounds and sprites: a show of one slide
 never fades or advances and its camera stands still, so every frame is the same picture.
@@ -46,6 +52,8 @@ import demo_explosion_text  # noqa: E402
 import demo_falling_meshes  # noqa: E402
 import demo_mesh3d  # noqa: E402
 import demo_layers  # noqa: E402
+import demo_windmill  # noqa: E402
+import demo_harbour  # noqa: E402
 
 HEADER = "KVQ v 4.0.0"
 PICTURE_W, PICTURE_H = 1024, 640
@@ -318,6 +326,9 @@ def build(out_path, probes_path=None, still=False):
         demo_plants_anims.add_plants_anims(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
         demo_explosion_text.add_explosion_text(slides, sprite_pictures, stored_records, guid_images, png_rgba_bytes, W, H)
         demo_layers.add_layer_slides(slides, links, sprite_pictures, stored_records, guid_images, png_rgba_bytes, W, H)
+        # The evening and night scenes with the remaining effects, before the night.
+        slides[-1:-1] = [module.slide(sprite_pictures, stored_records, guid_images, png_rgba_bytes, W, H, border)
+                         for module in (demo_windmill, demo_harbour)]
     used = {s["picture"] for s in slides} | {border}
     painted = [(name, paint()) for name, paint in painters if links[name] in used]
 
