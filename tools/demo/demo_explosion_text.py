@@ -131,11 +131,12 @@ def add_explosion_text(slides, pictures, records, guid_images, png_rgba_bytes, W
                 colour=colour, view=dict(abobj=dict(name=name))))))
 
     # Coast: the line scrolls right to left through a band of the sky 0.42 of the picture
-    # wide, right of the desktop's icon column and below the icons at the top right; one
+    # wide, between the sun and the greeting, right of the desktop's icon column and below
+    # the icons at the top right; one
     # picture width (a third of an offset unit) passes in 10 s.
     scrolling = lambda w: explosion_text.scrolling_text(  # noqa: E731
         w, period=30, direction=0, spans=(32.0, 512.0),
-        text=text(SCROLL_TEXT_GUID, (0.66 * W, 0.235 * H, 0.0), int(0.42 * W), 0xFFFFFF, SCROLL_TEXT.strip()))
+        text=text(SCROLL_TEXT_GUID, (0.66 * W, 0.215 * H, 0.0), int(0.42 * W), 0xFFFFFF, SCROLL_TEXT.strip()))
     link = lambda w: explosion_text.text_link(  # noqa: E731
         w, link_value=1, text=text(LINK_TEXT_GUID, (0.4 * W, 0.42 * H, 0.0), 256, 0xFFD890, LINK_TEXT))
 

@@ -159,11 +159,13 @@ def slide(pictures, stored_records, guid_images, png_rgba_bytes, W, H, border):
     pictures.append((PICTURE_LINK, "harbour.png", png_rgba_bytes(W, H, lambda x, y: rows[y][x] + (255,))))
 
     def boats_held(x, y, feather=6.0):
-        """1 on and about the boats, falling to 0 over feather pixels outside them."""
+        """1 on and about the boats (the hull and the mast with its sail), falling to 0 over
+        feather pixels outside them."""
         best = 0.0
         for bx, by, length in BOATS:
-            out = max(abs(x - bx) - length / 2, (by - length * 1.2) - y, y - (by + 4), 0.0)
-            best = max(best, 1 - smooth(2.0, 2.0 + feather, out))
+            hull = max(abs(x - bx) - length / 2, (by - length * 0.16) - y, y - (by + 4), 0.0)
+            mast = max(abs(x - bx - length * 0.05 - 3) - 6, (by - length * 1.2) - y, y - by, 0.0)
+            best = max(best, 1 - smooth(2.0, 2.0 + feather, min(hull, mast)))
         return best
 
     def copy_mask(x, y):

@@ -120,7 +120,8 @@ def brush_objects(links, W, H):
                      [_painted(fx * W, fy * H, size=s, angle=a) for fx, fy, s, a in shells],
                      [links["starfish.png"]], (0xFFFFFF, 0)))
 
-    # Stars over the night hills, away from the moon; a few of them flash now and then.
+    # Stars over the night hills, away from the moon and the icons; a few of them flash now
+    # and then.
     stars = []
     seed = 2024
     while len(stars) < 36:
@@ -130,15 +131,19 @@ def brush_objects(links, W, H):
         fy = 0.03 + (seed % 1000) / 1000.0 * 0.5
         if math.hypot(fx - 0.78, (fy - 0.2) * H / W) < 0.12:
             continue
+        # Nor under the desktop's icon column, wherever the camera's path takes it.
+        if fx < 0.34 and fy < 0.42:
+            continue
         seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
         stars.append(_painted(fx * W, fy * H, size=0.6 + (seed % 100) / 100.0 * 0.6,
                               opacity=0.6 + (seed % 37) / 37.0 * 0.4))
     twinkles = lambda w: particles.twinkling_stars(  # noqa: E731
         w, clock=0, brush=_brush("Stars", 14, stars, [links["star.png"]], (0xFFF4E8, 0), blend=3))
 
-    # An aurora: a row of curtains across the upper sky whose height, brightness and sway
-    # ripple along the row (each band's phase a little ahead of the one before).
-    bands = [_painted((0.06 + 0.022 * i) * W, 0.30 * H + 18 * math.sin(i * 0.45), life=i * 0.55, size=1.0,
+    # An aurora: a row of curtains across the upper sky, right of the icon column, whose
+    # height, brightness and sway ripple along the row (each band's phase a little ahead of
+    # the one before).
+    bands = [_painted((0.26 + 0.016 * i) * W, 0.30 * H + 18 * math.sin(i * 0.45), life=i * 0.55, size=1.0,
                       opacity=0.55 + 0.35 * math.sin(i * 0.3) ** 2) for i in range(28)]
     aurora = lambda w: particles.aurora(  # noqa: E731
         w, band_height=int(0.34 * H), height_clock=30, height_depth=25, height_length=0, alpha_clock=40,
@@ -195,7 +200,7 @@ def star_objects(links, W, H):
 
     return {3: [
         falling,
-        firework(links, "Gold firework", (0.27 * W, 0.36 * H, 0.0), _colour(255, 214, 120), _colour(255, 120, 40),
+        firework(links, "Gold firework", (0.4 * W, 0.42 * H, 0.0), _colour(255, 214, 120), _colour(255, 120, 40),
                  150, 0),
         firework(links, "Rose firework", (0.56 * W, 0.27 * H, 0.0), _colour(255, 150, 210), _colour(190, 80, 255),
                  250, 100),

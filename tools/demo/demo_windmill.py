@@ -233,7 +233,7 @@ def slide(pictures, stored_records, guid_images, png_rgba_bytes, W, H, border):
         x, y = (i + 0.5) * W / 256, (j + 0.5) * H / 160
         # The daisies grow in the foreground, thinning out up the slope, and not under the
         # tree or the mill.
-        v = 255 * (1 - smooth(near_hill(x, H) + 40, near_hill(x, H) + 110, y))
+        v = 255 * (1 - smooth(near_hill(x, H) + 12, near_hill(x, H) + 60, y))
         return (v, v, v, 255)
     guid_images.append((MEADOW_MASK_GUID, png_rgba_bytes(256, 160, meadow_mask)))
 

@@ -188,9 +188,11 @@ def paint_mountains(w, h):
 def paint_coast(w, h):
     c = Canvas(w, h)
     horizon = int(h * 0.5)
-    c.fill_rows(lambda y: mix((120, 180, 235), (225, 240, 250), y / horizon) if y < horizon
+    # A deep blue overhead, where the desktop's white icon labels stand, paling to the haze
+    # at the horizon; the sun stands high in the middle, right of the icon column.
+    c.fill_rows(lambda y: mix((70, 128, 200), (225, 240, 250), (y / horizon) ** 1.3) if y < horizon
                 else mix((30, 110, 160), (10, 60, 100), (y - horizon) / (h - horizon)))
-    c.disc(w * 0.25, h * 0.2, h * 0.06, (255, 250, 220), glow=0.8)
+    c.disc(w * 0.45, h * 0.09, h * 0.05, (255, 250, 220), glow=0.8)
     for k in range(40):
         y = horizon + 8 + (k * 37) % max(1, int(h * 0.25))
         x0 = (k * 211) % w
