@@ -182,7 +182,7 @@ def paint_daisies(size=256):
         state[0] = (state[0] * 1103515245 + 12345) & 0x7FFFFFFF
         return (state[0] >> 8) / float(1 << 23)
 
-    flowers = [(draw() * size, draw() * size, 2.2 + 2.0 * draw(), draw() * math.pi) for _ in range(26)]
+    flowers = [(draw() * size, draw() * size, 3.0 + 2.5 * draw(), draw() * math.pi) for _ in range(60)]
 
     def pixel(x, y):
         for fx, fy, r, turn in flowers:
@@ -233,7 +233,7 @@ def slide(pictures, stored_records, guid_images, png_rgba_bytes, W, H, border):
         x, y = (i + 0.5) * W / 256, (j + 0.5) * H / 160
         # The daisies grow in the foreground, thinning out up the slope, and not under the
         # tree or the mill.
-        v = 255 * (1 - smooth(near_hill(x, H) + 12, near_hill(x, H) + 60, y))
+        v = 255 * (1 - smooth(near_hill(x, H) + 6, near_hill(x, H) + 40, y))
         return (v, v, v, 255)
     guid_images.append((MEADOW_MASK_GUID, png_rgba_bytes(256, 160, meadow_mask)))
 
@@ -252,10 +252,10 @@ def slide(pictures, stored_records, guid_images, png_rgba_bytes, W, H, border):
             centre=(TREE_ROOT[0], TREE_ROOT[1], 0.0), fx=dict(
                 speed=40, effect=BEND_LINK, mask_guid=TREE_MASK_GUID, region=effects.region_rect(l, t, r, b),
                 abobj=dict(name="Tree in the breeze"))))
-    # Daisies 256 pixels a tile at pattern scale 1.5, turned a little so the rows of the
+    # Daisies 256 pixels a tile at pattern scale 1, turned a little so the rows of the
     # tiling do not line up with the hills; mirrored, so neighbouring tiles differ.
     daisies = lambda w: effects.pattern_brush_c(  # noqa: E731
-        w, pattern=DAISIES_LINK, mirror_h=1, angle=12, pattern_scale=150,
+        w, pattern=DAISIES_LINK, mirror_h=1, angle=12, pattern_scale=100,
         fx=dict(technique=1, mask_guid=MEADOW_MASK_GUID, abobj=dict(name="Daisies")))
     # The lens: scale 5 (0.1), full within 0.075 heights (48 pixels) of the moon's centre;
     # the moon swells by up to 1 / (1 - 0.08), about 9 %, on a sine of period 12.6 s.
