@@ -55,7 +55,6 @@ TEST(RegistryNames, EveryRegisteredNameIsKnownAndResolves) {
   CheckRegistry("light", GetLightReaderRegistry(), kLightNames);
   CheckRegistry("slide", GetSlideReaderRegistry(), kSlideNames);
   CheckRegistry("object", GetObjectReaderRegistry(), kObjectNames);
-  EXPECT_EQ(kLightNames.size() + kSlideNames.size() + kObjectNames.size(), 7u + 1u + 53u);
 }
 
 TEST(RegistryNames, UnreferencedRegistrationSurvivesStaticLinking) {

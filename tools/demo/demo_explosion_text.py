@@ -1,6 +1,6 @@
 """The demo scene's explosion and text objects: a fireball that flares and dies now and
-then over the night slide's hills, and on the coast slide a line of text scrolling along
-the top of the sky with a link text in the sky below them. The texts are pictures the
+then over the night slide's hills, and on the coast slide a line of text scrolling through
+the sky with a link text below it. The texts are pictures the
 document carries under GUID keys (painted here with a small block font); the explosion's
 gradient and noise are pictures of the resource store. Both effects come with the document
 (effects/explosion.fx, effects/text.fx)."""
@@ -130,11 +130,13 @@ def add_explosion_text(slides, pictures, records, guid_images, png_rgba_bytes, W
             centre=centre, width=width, height=32, fx=dict(effect=TEXT_EFFECT_LINK, sprite=dict(
                 colour=colour, view=dict(abobj=dict(name=name))))))
 
-    # Coast: the line scrolls right to left along the sky, repeated twice across; one
+    # Coast: the line scrolls right to left through a band of the sky 0.42 of the picture
+    # wide, between the sun and the greeting, right of the desktop's icon column and below
+    # the icons at the top right; one
     # picture width (a third of an offset unit) passes in 10 s.
     scrolling = lambda w: explosion_text.scrolling_text(  # noqa: E731
         w, period=30, direction=0, spans=(32.0, 512.0),
-        text=text(SCROLL_TEXT_GUID, (W / 2.0, 0.12 * H, 0.0), W, 0xFFFFFF, SCROLL_TEXT.strip()))
+        text=text(SCROLL_TEXT_GUID, (0.66 * W, 0.215 * H, 0.0), int(0.42 * W), 0xFFFFFF, SCROLL_TEXT.strip()))
     link = lambda w: explosion_text.text_link(  # noqa: E731
         w, link_value=1, text=text(LINK_TEXT_GUID, (0.4 * W, 0.42 * H, 0.0), 256, 0xFFD890, LINK_TEXT))
 

@@ -120,7 +120,8 @@ def brush_objects(links, W, H):
                      [_painted(fx * W, fy * H, size=s, angle=a) for fx, fy, s, a in shells],
                      [links["starfish.png"]], (0xFFFFFF, 0)))
 
-    # Stars over the night hills, away from the moon; a few of them flash now and then.
+    # Stars over the night hills, away from the moon and the icons; a few of them flash now
+    # and then.
     stars = []
     seed = 2024
     while len(stars) < 36:
@@ -130,15 +131,19 @@ def brush_objects(links, W, H):
         fy = 0.03 + (seed % 1000) / 1000.0 * 0.5
         if math.hypot(fx - 0.78, (fy - 0.2) * H / W) < 0.12:
             continue
+        # Nor under the desktop's icon column, wherever the camera's path takes it.
+        if fx < 0.34 and fy < 0.42:
+            continue
         seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
         stars.append(_painted(fx * W, fy * H, size=0.6 + (seed % 100) / 100.0 * 0.6,
                               opacity=0.6 + (seed % 37) / 37.0 * 0.4))
     twinkles = lambda w: particles.twinkling_stars(  # noqa: E731
         w, clock=0, brush=_brush("Stars", 14, stars, [links["star.png"]], (0xFFF4E8, 0), blend=3))
 
-    # An aurora: a row of curtains across the upper sky whose height, brightness and sway
-    # ripple along the row (each band's phase a little ahead of the one before).
-    bands = [_painted((0.06 + 0.022 * i) * W, 0.30 * H + 18 * math.sin(i * 0.45), life=i * 0.55, size=1.0,
+    # An aurora: a row of curtains across the upper sky, right of the icon column, whose
+    # height, brightness and sway ripple along the row (each band's phase a little ahead of
+    # the one before).
+    bands = [_painted((0.26 + 0.016 * i) * W, 0.30 * H + 18 * math.sin(i * 0.45), life=i * 0.55, size=1.0,
                       opacity=0.55 + 0.35 * math.sin(i * 0.3) ** 2) for i in range(28)]
     aurora = lambda w: particles.aurora(  # noqa: E731
         w, band_height=int(0.34 * H), height_clock=30, height_depth=25, height_length=0, alpha_clock=40,
@@ -193,24 +198,28 @@ def star_objects(links, W, H):
                  generator=dict(life=60, rate=40, size=35, speed=6, path_emission=1,
                                 abobj=dict(name="Shooting stars"))))
 
-    def firework(name, centre, spark, glow, hidden, phase):
-        # Bursts at each appearance; the sparks live the visible phase (fade-in + shown +
-        # fade-out: 0.2 + 1.6 + 1.2 s) and fade with it.
-        return lambda w: particles.firework_simple(
-            w, spark_count=48, spark_size=9, spark_speed=22, glow_scale=70,
-            origin=dict(clock=50, centre=centre,
-                        tex=dict(images=[links["star_dot.png"]], effect=EFFECT_LINK, colour1=(spark, 0),
-                                 colour2=(glow, 50),
-                                 generator=dict(life=45, rate=12, size=8, speed=12, path_emission=1,
-                                                abobj=dict(name=name, time_line_args=dict(
-                                                    mode=1, hidden=(hidden + phase, hidden + 300), shown=(160, 160),
-                                                    fade_in=20, fade_out=120))))))
-
     return {3: [
         falling,
-        firework("Gold firework", (0.27 * W, 0.36 * H, 0.0), _colour(255, 214, 120), _colour(255, 120, 40), 150, 0),
-        firework("Rose firework", (0.56 * W, 0.27 * H, 0.0), _colour(255, 150, 210), _colour(190, 80, 255), 250, 100),
+        firework(links, "Gold firework", (0.4 * W, 0.42 * H, 0.0), _colour(255, 214, 120), _colour(255, 120, 40),
+                 150, 0),
+        firework(links, "Rose firework", (0.56 * W, 0.27 * H, 0.0), _colour(255, 150, 210), _colour(190, 80, 255),
+                 250, 100),
     ]}
+
+
+def firework(links, name, centre, spark, glow, hidden, phase):
+    """A firework that bursts at each appearance; the sparks live the visible phase (fade-in
+    + shown + fade-out: 0.2 + 1.6 + 1.2 s) and fade with it. hidden and phase: hundredths
+    of a second between bursts, and the extra wait before the first."""
+    return lambda w: particles.firework_simple(
+        w, spark_count=48, spark_size=9, spark_speed=22, glow_scale=70,
+        origin=dict(clock=50, centre=centre,
+                    tex=dict(images=[links["star_dot.png"]], effect=EFFECT_LINK, colour1=(spark, 0),
+                             colour2=(glow, 50),
+                             generator=dict(life=45, rate=12, size=8, speed=12, path_emission=1,
+                                            abobj=dict(name=name, time_line_args=dict(
+                                                mode=1, hidden=(hidden + phase, hidden + 300), shown=(160, 160),
+                                                fade_in=20, fade_out=120))))))
 
 
 FONT_PICTURES = {}
@@ -242,13 +251,19 @@ def font_objects(links, W, H):
     return {2: [font_line("HELLO", (0.55 * W, 0.3 * H), 120, "Greeting")]}
 
 
+def picture_links():
+    """The links under which the document keeps the particles' pictures, by file name; other
+    slides' generators draw with them too."""
+    names = sorted(dict(BRUSH_PICTURES, **STAR_PICTURES, **FONT_PICTURES))
+    return {name: ("demo\\particles\\" + name, 4100 + i) for i, name in enumerate(names)}
+
+
 def add_particles(slides, pictures, records, png_rgba_bytes, W, H):
     """Adds the generators to the slides' object lists, their pictures to `pictures` and the
     effect to `records` ((link, file name, bytes) items for the resource store)."""
-    links = {}
+    links = picture_links()
     tables = dict(BRUSH_PICTURES, **STAR_PICTURES, **FONT_PICTURES)
-    for i, (name, (pw, ph, paint)) in enumerate(sorted(tables.items())):
-        links[name] = ("demo\\particles\\" + name, 4100 + i)
+    for name, (pw, ph, paint) in sorted(tables.items()):
         pictures.append((links[name], name, png_rgba_bytes(pw, ph, paint)))
     records.append((EFFECT_LINK, "particles.fx", effect_source()))
     for family in (brush_objects, star_objects, font_objects):

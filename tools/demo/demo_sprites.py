@@ -24,6 +24,8 @@ import sprites  # noqa: E402
 # The birds' region on the first slide (fractions of the picture) and their colour.
 BIRD_REGION = (0.42, 0.98, 0.06, 0.36)
 BIRD_COLOUR = (18, 18, 26)
+# The coast's fish (fractions of the picture): in the sea, below the boat.
+FISH_REGION = (0.55, 1.0, 0.63, 0.74)
 
 
 def clamp01(t):
@@ -213,16 +215,22 @@ def add_sprites(slides, pictures, png_rgba_bytes, W, H):
             "Rain", (0.0, 1.0, 0.0, 1.0), "rain.png", count=300, size=26, size_range=(0.5, 1.0),
             phase_speed=1.5, phase_range=(0.0, 1.0), transparency=30)),
     ]
+    # The coast's sea lies between the headland's foot (0.5 H + 2) and the sand, whose edge
+    # falls from 0.6 H at the left edge to 0.78 H at 0.6 W and runs level from there
+    # (make_demo.paint_coast). The glints keep to the water under the sun; the fish swim
+    # below the boat's hull, right of 0.55 W, where the water is deepest: a fish leaves its
+    # area by a whole body before it turns, and even then stays above the sand. The white
+    # gulls keep right of the desktop's icon column.
     coast = [
         lambda w: sprites.sparkle(w, sprite=sprite(
-            "Sun on the water", (0.05, 0.75, 0.52, 0.75), "sparkle.png", count=40, size=22, blend=1,
+            "Sun on the water", (0.12, 0.62, 0.51, 0.58), "sparkle.png", count=30, size=22, blend=1,
             phase_speed=1.2)),
         lambda w: sprites.fish(w, max_speed=(60.0, 12.0), sprite=sprite(
-            "Fish", (0.0, 1.0, 0.62, 0.95), "fish.png", count=6, size=48, transparency=20)),
+            "Fish", FISH_REGION, "fish.png", count=6, size=48, transparency=20)),
         lambda w: sprites.stat_obj(w, bounds=(0, 0, 0, 0, int(0.62 * W), int(0.56 * H)), rotation=3,
                                    sprite=sprite("Boat", (0.0, 1.0, 0.0, 1.0), "boat.png", size=120)),
         lambda w: sprites.bird(w, max_speed=(90.0, 15.0), sprite=sprite(
-            "Gulls", (0.0, 1.0, 0.05, 0.4), "bird.png", count=5, size=36, colour=0xFFFFFF)),
+            "Gulls", (0.4, 1.0, 0.06, 0.36), "bird.png", count=5, size=36, colour=0xFFFFFF)),
     ]
     night = [
         lambda w: sprites.lighting(w, sprite=sprite(

@@ -18,9 +18,15 @@ The show:
   slide 0 "Dawn"      still camera (mode 0), fades after 10 s
   slide 1 "Mountains" random pan and zoom (camera mode 1)
   slide 2 "Coast"     key-frame path (camera mode 2)
-  slide 3 "Night"     key-frame path; the slide never advances (slide mode 1)
+  then the special layers' slides (demo_layers.py), "Windmill" (demo_windmill.py) and
+  "Harbour" (demo_harbour.py)
+  last    "Night"     key-frame path; the slide never advances (slide mode 1)
 
-Each slide carries sprite systems (demo_sprites.py).
+Each of the first slides and the night carries sprite systems (demo_sprites.py), particles
+and effects. Between them the slides use every scene class the player knows. A key-frame
+camera's centres stay 0.4 of the picture's size from its edges (409.5 to 614.5 across and
+256 to 384 down on a 1024 x 640 picture): its window is 80 % of the picture, so the view
+never leaves the picture (tests/demo/camera_paths_test.py).
 
 With --still the show is the first slide alone, without its sounds and sprites: a show of one slide
 never fades or advances and its camera stands still, so every frame is the same picture.
@@ -49,6 +55,8 @@ import demo_explosion_text  # noqa: E402
 import demo_falling_meshes  # noqa: E402
 import demo_mesh3d  # noqa: E402
 import demo_layers  # noqa: E402
+import demo_windmill  # noqa: E402
+import demo_harbour  # noqa: E402
 
 HEADER = "KVQ v 4.0.0"
 PICTURE_W, PICTURE_H = 1024, 640
@@ -183,9 +191,11 @@ def paint_mountains(w, h):
 def paint_coast(w, h):
     c = Canvas(w, h)
     horizon = int(h * 0.5)
-    c.fill_rows(lambda y: mix((120, 180, 235), (225, 240, 250), y / horizon) if y < horizon
+    # A deep blue overhead, where the desktop's white icon labels stand, paling to the haze
+    # at the horizon; the sun stands high in the middle, right of the icon column.
+    c.fill_rows(lambda y: mix((70, 128, 200), (225, 240, 250), (y / horizon) ** 1.3) if y < horizon
                 else mix((30, 110, 160), (10, 60, 100), (y - horizon) / (h - horizon)))
-    c.disc(w * 0.25, h * 0.2, h * 0.06, (255, 250, 220), glow=0.8)
+    c.disc(w * 0.45, h * 0.09, h * 0.05, (255, 250, 220), glow=0.8)
     for k in range(40):
         y = horizon + 8 + (k * 37) % max(1, int(h * 0.25))
         x0 = (k * 211) % w
@@ -297,10 +307,10 @@ def build(out_path, probes_path=None, still=False):
         dict(name="Mountains", picture=links["mountains.png"], show=15.0,
              camera_args=dict(mode=1, zoom=130, speed=50, border=border)),
         dict(name="Coast", picture=links["coast.png"], show=14.0,
-             camera_args=dict(mode=2, key_frames=[(300, 260, 0, 6.0), (700, 320, 0, 5.0), (560, 400, 0, 5.0)],
+             camera_args=dict(mode=2, key_frames=[(430, 300, 0, 6.0), (600, 270, 0, 5.0), (540, 370, 0, 5.0)],
                               border=border)),
         dict(name="Night", picture=links["night.png"], mode=1,
-             camera_args=dict(mode=2, key_frames=[(420, 300, 0, 12.0), (640, 280, 0, 12.0)], border=border)),
+             camera_args=dict(mode=2, key_frames=[(420, 300, 0, 12.0), (600, 290, 0, 12.0)], border=border)),
     ]
     audio_files = []
     stored_records = []
@@ -321,6 +331,9 @@ def build(out_path, probes_path=None, still=False):
         demo_plants_anims.add_plants_anims(slides, sprite_pictures, stored_records, png_rgba_bytes, W, H)
         demo_explosion_text.add_explosion_text(slides, sprite_pictures, stored_records, guid_images, png_rgba_bytes, W, H)
         demo_layers.add_layer_slides(slides, links, sprite_pictures, stored_records, guid_images, png_rgba_bytes, W, H)
+        # The evening and night scenes with the remaining effects, before the night.
+        slides[-1:-1] = [module.slide(sprite_pictures, stored_records, guid_images, png_rgba_bytes, W, H, border)
+                         for module in (demo_windmill, demo_harbour)]
     used = {s["picture"] for s in slides} | {border}
     painted = [(name, paint()) for name, paint in painters if links[name] in used]
 

@@ -3,9 +3,13 @@
 // reader's class name must appear, as a stored class name, in both sets of documents. A
 // class that registers without joining them fails here, by name.
 //
-// The program links the scene-object libraries (objects and effects) and the layers whole,
-// so their registries are the ones this test sees. Sounds are not drawn and keep their
-// damaged-record tests with the sound objects.
+// The player's demo scene is the showcase of every class: each registered object, layer and
+// slide class appears in it, as a stored class name. The program carries the demo scene as
+// its "DDS" resource 107, as the player does.
+//
+// The program links the scene-object libraries (objects, effects and sounds) and the layers
+// whole, so their registries are the ones this test sees. Sounds are not drawn and keep
+// their damaged-record tests with the sound objects.
 #include "core/archive/ReaderRegistry.h"
 
 #include "device_life_documents.h"
@@ -14,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +43,12 @@ bool Holds(const unsigned char* data, size_t size, const std::vector<unsigned ch
 }
 
 bool IsTestName(const std::wstring& name) { return name.rfind(L"DS_Test", 0) == 0; }
+
+// Sounds are neither drawn nor damaged here: the sound objects' own tests cover them.
+bool IsSoundName(const std::wstring& name) {
+  static const std::set<std::wstring> kSounds = {L"DS_MP3_Constructor", L"DS_WAV_Constructor"};
+  return kSounds.count(name) != 0;
+}
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
@@ -60,7 +73,7 @@ void ExpectEveryClassCovered(const ReaderRegistry& registry, const MutationRow (
   std::vector<std::string> notMutated, notThroughALoss;
   size_t checked = 0;
   for (const auto& [name, reader] : registry) {
-    if (IsTestName(name)) continue;
+    if (IsTestName(name) || IsSoundName(name)) continue;
     ++checked;
     const std::vector<unsigned char> stored = StoredClassName(name);
     if (!AnyRowHolds(mutationRows, [](const MutationRow& r) { return std::make_pair(r.bytes, r.size); }, stored))
@@ -74,6 +87,35 @@ void ExpectEveryClassCovered(const ReaderRegistry& registry, const MutationRow (
   EXPECT_TRUE(notThroughALoss.empty()) << what
                                        << " classes without a document in tests/layers/make_device_life_documents.py:"
                                        << List(notThroughALoss);
+}
+
+// The bytes of the demo scene that the program carries, or none.
+std::pair<const unsigned char*, size_t> DemoScene() {
+  HRSRC info = FindResourceW(nullptr, MAKEINTRESOURCEW(107), L"DDS");
+  HGLOBAL h = info ? LoadResource(nullptr, info) : nullptr;
+  const void* p = h ? LockResource(h) : nullptr;
+  if (!p) return {nullptr, 0};
+  return {static_cast<const unsigned char*>(p), SizeofResource(nullptr, info)};
+}
+
+TEST(RegistryCoverage, TheDemoSceneShowsEveryRegisteredClass) {
+  const auto [data, size] = DemoScene();
+  ASSERT_NE(data, nullptr) << "the demo scene is not linked in as \"DDS\" 107";
+  const std::pair<const char*, const ReaderRegistry*> registries[] = {
+      {"object", &GetObjectReaderRegistry()}, {"layer", &GetLightReaderRegistry()}, {"slide", &GetSlideReaderRegistry()}};
+  std::vector<std::string> missing;
+  for (const auto& [what, registry] : registries) {
+    size_t checked = 0;
+    for (const auto& [name, reader] : *registry) {
+      if (IsTestName(name)) continue;
+      ++checked;
+      if (!Holds(data, size, StoredClassName(name))) missing.push_back(std::string(what) + " " + Narrow(name));
+    }
+    EXPECT_GT(checked, 0u) << "no " << what << " reader registered: the libraries were not linked whole";
+  }
+  // A library left out of the link would hide its classes from this check.
+  EXPECT_EQ(GetObjectReaderRegistry().count(L"DS_WAV_Constructor"), 1u) << "the sound library is not linked whole";
+  EXPECT_TRUE(missing.empty()) << "classes the demo scene (tools/demo/) does not use:" << List(missing);
 }
 
 TEST(RegistryCoverage, EveryObjectClassIsInTheMutationAndDeviceLifeDocuments) {
