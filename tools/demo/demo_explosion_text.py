@@ -1,6 +1,6 @@
 """The demo scene's explosion and text objects: a fireball that flares and dies now and
 then over the night slide's hills, and on the coast slide a line of text scrolling through
-the sky with a link text below it. The texts are pictures the
+the sky with a link text below it, and a still title over the night's hills. The texts are pictures the
 document carries under GUID keys (painted here with a small block font); the explosion's
 gradient and noise are pictures of the resource store. Both effects come with the document
 (effects/explosion.fx, effects/text.fx)."""
@@ -17,9 +17,11 @@ GRADIENT_LINK = ("demo\\explosion\\gradient.png", 6002)
 NOISE_LINK = ("demo\\explosion\\noise.png", 6003)
 SCROLL_TEXT_GUID = "{3F2A9C10-5B7E-4D21-8C36-A1E4F70B2D58}"
 LINK_TEXT_GUID = "{3F2A9C10-5B7E-4D21-8C36-A1E4F70B2D59}"
+TITLE_TEXT_GUID = "{3F2A9C10-5B7E-4D21-8C36-A1E4F70B2D5A}"
 
 SCROLL_TEXT = "SUNSET OVER THE COAST   "
 LINK_TEXT = "MORE SCENES"
+TITLE_TEXT = "NORTHERN STARS"
 
 # A 5 x 7 block font for the letters the demo's texts use: rows top to bottom, "#" set.
 GLYPHS = {
@@ -116,6 +118,7 @@ def add_explosion_text(slides, pictures, records, guid_images, png_rgba_bytes, W
     records.append((TEXT_EFFECT_LINK, "text.fx", _effect("text.fx")))
     guid_images.append((SCROLL_TEXT_GUID, png_rgba_bytes(512, 32, text_painter(SCROLL_TEXT, 512, 32))))
     guid_images.append((LINK_TEXT_GUID, png_rgba_bytes(256, 32, text_painter(LINK_TEXT, 256, 32))))
+    guid_images.append((TITLE_TEXT_GUID, png_rgba_bytes(256, 32, text_painter(TITLE_TEXT, 256, 32))))
 
     # Night: a fireball over the hills, below the moon and the fireworks.
     fireball = lambda w: explosion_text.explosion(  # noqa: E731
@@ -140,6 +143,10 @@ def add_explosion_text(slides, pictures, records, guid_images, png_rgba_bytes, W
     link = lambda w: explosion_text.text_link(  # noqa: E731
         w, link_value=1, text=text(LINK_TEXT_GUID, (0.4 * W, 0.42 * H, 0.0), 256, 0xFFD890, LINK_TEXT))
 
-    additions = {3: [fireball], 2: [scrolling, link]}
+    # Night: a still title above the hills, left of the fireball and clear of the icons.
+    title = lambda w: explosion_text.static_text(  # noqa: E731
+        w, **text(TITLE_TEXT_GUID, (0.32 * W, 0.68 * H, 0.0), 256, 0xC8E0FF, TITLE_TEXT))
+
+    additions = {3: [fireball, title], 2: [scrolling, link]}
     for index, objects in additions.items():
         slides[index]["objects"] = tuple(slides[index].get("objects", ())) + tuple(objects)
