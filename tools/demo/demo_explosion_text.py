@@ -143,9 +143,9 @@ def add_explosion_text(slides, pictures, records, guid_images, png_rgba_bytes, W
     link = lambda w: explosion_text.text_link(  # noqa: E731
         w, link_value=1, text=text(LINK_TEXT_GUID, (0.4 * W, 0.42 * H, 0.0), 256, 0xFFD890, LINK_TEXT))
 
-    # Night: a still title above the hills, left of the fireball and clear of the icons.
+    # Night: a still title under the aurora, above the discharge and clear of the icons.
     title = lambda w: explosion_text.static_text(  # noqa: E731
-        w, **text(TITLE_TEXT_GUID, (0.32 * W, 0.68 * H, 0.0), 256, 0xC8E0FF, TITLE_TEXT))
+        w, **text(TITLE_TEXT_GUID, (0.32 * W, 0.56 * H, 0.0), 256, 0xC8E0FF, TITLE_TEXT))
 
     additions = {3: [fireball, title], 2: [scrolling, link]}
     for index, objects in additions.items():

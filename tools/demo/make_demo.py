@@ -168,7 +168,9 @@ def paint_dawn(w, h):
 
 def paint_mountains(w, h):
     c = Canvas(w, h)
-    c.fill_rows(lambda y: mix((90, 150, 220), (200, 225, 245), y / (h * 0.55)) if y < h * 0.6
+    # A deep blue sky and shaded snow: the desktop's white icon labels stay readable over
+    # whatever part of the range the camera shows under them.
+    c.fill_rows(lambda y: mix((44, 92, 168), (150, 188, 226), y / (h * 0.55)) if y < h * 0.6
                 else mix((60, 110, 150), (20, 50, 80), (y - h * 0.6) / (h * 0.4)))
     peaks = [(0.18, 0.22), (0.42, 0.12), (0.63, 0.25), (0.85, 0.17)]
     heights = []
@@ -177,7 +179,7 @@ def paint_mountains(w, h):
         for px, py in peaks:
             best = min(best, py * h + abs(x - px * w) * 0.9)
         heights.append(int(best))
-    snow = lambda y: (240, 244, 250) if y < h * 0.3 else mix((120, 110, 120), (70, 80, 90), (y - h * 0.3) / (h * 0.3))
+    snow = lambda y: mix((150, 170, 206), (132, 150, 186), (y - h * 0.12) / (h * 0.18)) if y < h * 0.3 else mix((120, 110, 120), (70, 80, 90), (y - h * 0.3) / (h * 0.3))
     shore = int(h * 0.6)
     c.ridge(heights, snow, bottom=shore)
     # The lake mirrors the range and the sky, darker.
@@ -221,7 +223,8 @@ def paint_night(w, h):
         seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
         b = 150 + seed % 106
         c.dot(x, y, (b, b, min(255, b + 20)))
-    c.disc(w * 0.78, h * 0.2, h * 0.08, (245, 245, 225), glow=0.6)
+    # Low and in from the right, so that its glow stays under the top-right icon's label.
+    c.disc(w * 0.72, h * 0.3, h * 0.08, (245, 245, 225), glow=0.6)
     c.ridge(wave_heights(w, h * 0.8, [(26, 380, 0.9), (11, 130, 2.5)]), lambda y: (8, 10, 16))
     return c
 
