@@ -129,7 +129,7 @@ def brush_objects(links, W, H):
         fx = 0.02 + (seed % 1000) / 1000.0 * 0.96
         seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
         fy = 0.03 + (seed % 1000) / 1000.0 * 0.5
-        if math.hypot(fx - 0.72, (fy - 0.3) * H / W) < 0.12:  # the moon (make_demo.paint_night)
+        if math.hypot(fx - 0.82, (fy - 0.33) * H / W) < 0.12:  # the moon (make_demo.paint_night)
             continue
         # Nor under the desktop's icon column, wherever the camera's path takes it.
         if fx < 0.34 and fy < 0.42:

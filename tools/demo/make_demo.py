@@ -223,8 +223,8 @@ def paint_night(w, h):
         seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
         b = 150 + seed % 106
         c.dot(x, y, (b, b, min(255, b + 20)))
-    # Low and in from the right, so that its glow stays under the top-right icon's label.
-    c.disc(w * 0.72, h * 0.3, h * 0.08, (245, 245, 225), glow=0.6)
+    # Low on the right, below the top-right icon's label and clear of the aurora.
+    c.disc(w * 0.82, h * 0.33, h * 0.08, (245, 245, 225), glow=0.6)
     c.ridge(wave_heights(w, h * 0.8, [(26, 380, 0.9), (11, 130, 2.5)]), lambda y: (8, 10, 16))
     return c
 
