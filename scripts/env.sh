@@ -73,17 +73,34 @@ need_host_tools() {
   "${apt[@]}" install -y -qq "${missing[@]}" >/dev/null
 }
 
+# The sandbox's / for a user who is not root. bwrap makes a mount point for every path it
+# binds, and such a user cannot make one in the root's folders (root made them): / is then
+# bwrap's own empty tmpfs holding the root's top-level folders read-only, less those that the
+# bound paths live under (empty in a new root), so nothing is ever written into the root.
+user_tree() {
+  local entry name tops=" " path
+  for path in "$PROJECT" "$@"; do path=${path#/}; tops+="/${path%%/*} "; done
+  for entry in "$ROOT"/*; do
+    name=/${entry##*/}
+    case "$tops /tmp /proc /dev " in *" $name "*) continue ;; esac
+    if [ -L "$entry" ]; then tree+=(--symlink "$(readlink "$entry")" "$name")
+    elif [ -d "$entry" ]; then tree+=(--ro-bind "$entry" "$name"); fi
+  done
+}
+
 in_root() {
   # TARNWICK_EXTRA_BIND: more host paths, separated by colons, bound at the same path.
-  local extra=() path
+  local extra=() path paths=()
   IFS=: read -ra paths <<<"${TARNWICK_EXTRA_BIND:-}"
   for path in "${paths[@]}"; do [ -n "$path" ] && extra+=(--bind "$path" "$path"); done
-  # The root's files belong to root, who made them: any other user gets a HOME of its own
-  # in the sandbox's /tmp, and writes nothing into the root.
-  local home=(--setenv HOME /root)
-  [ "$(id -u)" -eq 0 ] || home=(--dir /tmp/home --setenv HOME /tmp/home)
+  local tree=(--bind "$ROOT" /) home=(--setenv HOME /root)
+  if [ "$(id -u)" -ne 0 ] && [ ${#SUDO[@]} -eq 0 ]; then
+    tree=()
+    user_tree "${paths[@]}"
+    home=(--dir /tmp/home --setenv HOME /tmp/home)
+  fi
   # The root's own /tmp must be world-writable for apt's sandbox user.
-  "${SUDO[@]}" bwrap --bind "$ROOT" / --dev /dev --proc /proc --tmpfs /tmp --chmod 1777 /tmp \
+  "${SUDO[@]}" bwrap "${tree[@]}" --dev /dev --proc /proc --tmpfs /tmp --chmod 1777 /tmp \
     --ro-bind /etc/resolv.conf /etc/resolv.conf \
     --bind "$PROJECT" "$PROJECT" \
     "${extra[@]}" \
