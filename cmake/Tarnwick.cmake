@@ -48,7 +48,7 @@ endfunction()
 # cover theirs.
 function(tw_add_script_test name)
   cmake_parse_arguments(TW "SCREEN" "TIMEOUT" "COMMAND" ${ARGN})
-  add_test(NAME ${name} COMMAND ${TW_COMMAND})
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/quiet-seq ${TW_COMMAND})
   if(NOT TW_TIMEOUT)
     set(TW_TIMEOUT 300)
   endif()

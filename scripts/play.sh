@@ -11,4 +11,4 @@ trap tw_session_stop EXIT
 tw_session_start "$BUILD_ABS"
 mkdir -p out
 export TW_OUT=$PWD/out TW_BIN=$BUILD_ABS/bin TW_SOURCE=$PWD
-python3 scripts/play.py
+scripts/quiet-seq python3 scripts/play.py

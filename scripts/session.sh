@@ -9,6 +9,13 @@ tw_session_start() {
   export WINEARCH=win64
   # No Mono or Gecko installer dialogs: nothing may wait on a dialog.
   export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=;mshtml=}
+  # The root has no sound card (bwrap's /dev holds none): ALSA would print eight lines each
+  # time Wine opens its default device. That device is the null sink here instead, so the
+  # programs play their sound (DirectSound, DirectShow) into silence. ALSA reads $HOME/.asoundrc, and a program
+  # given a HOME of its own keeps its own device: the sound tests capture what plays that way.
+  export HOME=$build/home
+  mkdir -p "$HOME"
+  printf 'pcm.!default {\n  type null\n}\n' >"$HOME/.asoundrc"
   if [ -z "${TW_USE_DISPLAY:-}" ]; then
     local fifo; fifo=$(mktemp -u); mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 ${TW_SCREEN:-1280x720x24} -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &

@@ -3,6 +3,7 @@
 # build's other results. Called by ctest inside the Debian 13 root (scripts/test.sh sets
 # DISPLAY and WINEPREFIX).
 set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1; shift
 results=${TW_RESULTS:-$(dirname "$exe")/test-results}
 mkdir -p "$results"
@@ -10,7 +11,7 @@ name=$(basename "$exe" .exe)
 xml=$results/$name.xml
 rm -f "$xml"
 cd "$(dirname "$exe")"
-wine64 "$exe" --gtest_output="xml:Z:$xml" "$@"
+"$here/quiet-seq" wine64 "$exe" --gtest_output="xml:Z:$xml" "$@"
 rc=$?
 # 137 is a SIGKILL. wineserver sends one to a program whose Windows side has already
 # ended while its Linux side is still tearing down (seen under load), so the status says
