@@ -297,8 +297,10 @@ def cloud_perspective_effects(W, H, records, guid_images, png_rgba_bytes, pictur
     guid_images.append((CLOUD_MASK_GUID, png_rgba_bytes(256, 160, paint_cloud_mask(W, H, 256, 160))))
     sky = effects.region_rect(0.0, 0.0, float(W), 0.34 * H)
     lake = effects.region_rect(0.0, 0.6 * H, float(W), float(H))
+    # Slate rain clouds (0x00BBGGRR), not white ones: they drift behind the desktop's white
+    # icon labels, which stay readable only over a darker sky.
     clouds = lambda w: effects.cloud_fx(  # noqa: E731
-        w, colour1=0xEBDCC8, colour2=0xFFFCFA, cloud=CLOUD_LINK, threshold=0, density=48,
+        w, colour1=0x7A7068, colour2=0x9A928A, cloud=CLOUD_LINK, threshold=0, density=48,
         projection=dict(perspective=100, height=2),
         direction=dict(angle=0, fx=dict(speed=25, effect=clouds_fx[0], scale=80, region=sky,
                                         mask_guid=CLOUD_MASK_GUID, abobj=dict(name="Clouds"))))

@@ -45,8 +45,9 @@ def add_lightning(slides, pictures, png_rgba_bytes, W, H):
     storm = [
         # A branching strike from the clouds to the hills left of the moon.
         bolt("Lightning", (0.44 * W, 0.0, 0.0), (0.50 * W, 0.82 * H, 0.0), 6, (3, 2, 2), (250, 600)),
-        # A smaller, distant one far to the left.
-        bolt("Distant lightning", (0.10 * W, 0.05 * H, 0.0), (0.16 * W, 0.60 * H, 0.0), 5, (2, 1, 0), (400, 900)),
+        # A smaller, distant one to the left, right of the desktop's icon column and above the
+        # title.
+        bolt("Distant lightning", (0.28 * W, 0.04 * H, 0.0), (0.33 * W, 0.55 * H, 0.0), 5, (2, 1, 0), (400, 900)),
     ]
     slides[3]["objects"] = tuple(slides[3].get("objects", ())) + tuple(storm)
 

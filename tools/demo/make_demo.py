@@ -193,9 +193,10 @@ def paint_mountains(w, h):
 def paint_coast(w, h):
     c = Canvas(w, h)
     horizon = int(h * 0.5)
-    # A deep blue overhead, where the desktop's white icon labels stand, paling to the haze
-    # at the horizon; the sun stands high in the middle, right of the icon column.
-    c.fill_rows(lambda y: mix((70, 128, 200), (225, 240, 250), (y / horizon) ** 1.3) if y < horizon
+    # A deep blue overhead, paling only just above the horizon: the desktop's white icon
+    # labels stand over the upper half of the sky, and the layer slides show the whole picture.
+    # The sun stands high in the middle, right of the icon column.
+    c.fill_rows(lambda y: mix((62, 118, 194), (200, 226, 246), (y / horizon) ** 2.6) if y < horizon
                 else mix((30, 110, 160), (10, 60, 100), (y - horizon) / (h - horizon)))
     c.disc(w * 0.45, h * 0.09, h * 0.05, (255, 250, 220), glow=0.8)
     for k in range(40):
