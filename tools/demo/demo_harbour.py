@@ -19,6 +19,7 @@ import math
 
 import demo_particles
 import effects
+from shading import clamp01, mix, smooth
 
 PICTURE_LINK = ("demo\\harbour.png", 7100)
 COPY_MASK_GUID = "{2B8C4F61-93D0-4E27-A5B8-6C1D0E9F3A81}"
@@ -31,20 +32,6 @@ LAMP = (512.0, 320.0)           # the picture's middle
 MOON = (819.0, 192.0, 24.0)
 REFLECTION_SHIFT = 0.55         # of the picture's height
 BOATS = [(210.0, 506.0, 90.0), (760.0, 452.0, 64.0)]  # hull centre at the water line, length
-
-
-def clamp01(t):
-    return 0.0 if t < 0 else 1.0 if t > 1 else t
-
-
-def smooth(a, b, v):
-    t = clamp01((v - a) / (b - a))
-    return t * t * (3 - 2 * t)
-
-
-def mix(c0, c1, t):
-    t = clamp01(t)
-    return tuple(a + (b - a) * t for a, b in zip(c0, c1))
 
 
 def far_shore(x):

@@ -21,6 +21,7 @@ How the effects make it:
 import math
 
 import effects
+from shading import clamp01, mix, smooth
 import sprites
 
 PICTURE_LINK = ("demo\\windmill.png", 7000)
@@ -40,20 +41,6 @@ DISC = SAIL_LENGTH + 8.0          # the turning disc: the sails and a margin of 
 MOON = (300.0, 338.0, 22.0)       # centre and radius, low over the far hills
 TREE_ROOT = (410.0, 462.0)
 TREE_REGION = (325.0, 262.0, 495.0, 474.0)  # left, top, right, bottom
-
-
-def clamp01(t):
-    return 0.0 if t < 0 else 1.0 if t > 1 else t
-
-
-def smooth(a, b, v):
-    t = clamp01((v - a) / (b - a))
-    return t * t * (3 - 2 * t)
-
-
-def mix(c0, c1, t):
-    t = clamp01(t)
-    return tuple(a + (b - a) * t for a, b in zip(c0, c1))
 
 
 # The sky's colour by the distance from the hub: the glow of the set sun, rose, then the
