@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sourced inside the Debian 13 root: one Xvfb and one Wine prefix for a run.
 #   tw_session_start BUILD_DIR   starts Xvfb (DISPLAY) and readies WINEPREFIX
+#                                (BUILD_DIR/wineprefix, or TW_WINEPREFIX: a script that runs
+#                                the player beside a test run keeps its windows apart)
 #   tw_session_stop              ends wineserver and Xvfb
 tw_session_start() {
   local build=$1
-  export WINEPREFIX=$build/wineprefix
+  export WINEPREFIX=${TW_WINEPREFIX:-$build/wineprefix}
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEARCH=win64
   # No Mono or Gecko installer dialogs: nothing may wait on a dialog.
