@@ -40,7 +40,15 @@
 //       prints "waiting pid P" for each once it holds the process (its exit code is then
 //       kept whenever it ends), and "pid P exit N" for each as it ends. Exit 2: none
 //       running; exit 4: timed out.
+//   twctl mem IMAGE
+//       Prints "pid P private B working B peak B from S" for every running process of that
+//       image name: its private bytes (committed memory no other process shares), its
+//       working set and the working set's peak, in bytes. S says where the private bytes
+//       came from: "counters", the system's figure, or "regions", the committed private
+//       regions of its address space added up, where the system gives none (Wine, for
+//       another process). Exit 2: none running; exit 1: one could not be read.
 #include <windows.h>
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include "shell/SlidePositionMessage.h"
@@ -360,18 +368,76 @@ int MessageBoxCommand(const Args& a) {
 
 // ---- Processes -----------------------------------------------------------------------------
 
-int WaitCommand(const Args& a) {
-  if (a.positional.size() != 2) return 64;
-  const std::wstring& image = a.positional[1];
+// Every running process of that image name but this one.
+std::vector<DWORD> ProcessesOf(const std::wstring& image) {
   std::vector<DWORD> pids;
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return 1;
+  if (snap == INVALID_HANDLE_VALUE) return pids;
   PROCESSENTRY32W pe{};
   pe.dwSize = sizeof pe;
   for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
     if (_wcsicmp(pe.szExeFile, image.c_str()) == 0 && pe.th32ProcessID != GetCurrentProcessId())
       pids.push_back(pe.th32ProcessID);
   CloseHandle(snap);
+  return pids;
+}
+
+// The committed private regions of the process's address space, added up: what its
+// private bytes are made of, less the system's own bookkeeping.
+SIZE_T CommittedPrivateBytes(HANDLE process) {
+  SIZE_T total = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  for (const char* at = nullptr;
+       VirtualQueryEx(process, at, &region, sizeof region) == sizeof region;) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    if (next <= at) break;  // the top of the address space wraps round
+    at = next;
+  }
+  return total;
+}
+
+int MemoryCommand(const Args& a) {
+  if (a.positional.size() != 2) return 64;
+  const std::wstring& image = a.positional[1];
+  const std::vector<DWORD> pids = ProcessesOf(image);
+  if (pids.empty()) {
+    Print(L"no process " + image);
+    return 2;
+  }
+  int rc = 0;
+  for (DWORD pid : pids) {
+    HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    const bool read =
+        p && GetProcessMemoryInfo(p, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                  sizeof counters);
+    SIZE_T privateBytes = counters.PrivateUsage;
+    const wchar_t* source = L"counters";
+    if (read && privateBytes == 0) {
+      // No process runs without private memory: zero means the figure is not kept.
+      privateBytes = CommittedPrivateBytes(p);
+      source = L"regions";
+    }
+    if (p) CloseHandle(p);
+    if (!read || privateBytes == 0) {
+      // Ended between the snapshot and the look, or not ours to read.
+      Print(L"pid " + std::to_wstring(pid) + L" unreadable");
+      rc = 1;
+      continue;
+    }
+    Print(L"pid " + std::to_wstring(pid) + L" private " + std::to_wstring(privateBytes) +
+          L" working " + std::to_wstring(counters.WorkingSetSize) + L" peak " +
+          std::to_wstring(counters.PeakWorkingSetSize) + L" from " + source);
+  }
+  return rc;
+}
+
+int WaitCommand(const Args& a) {
+  if (a.positional.size() != 2) return 64;
+  const std::wstring& image = a.positional[1];
+  const std::vector<DWORD> pids = ProcessesOf(image);
   if (pids.empty()) {
     Print(L"no process " + image);
     return 2;
@@ -477,7 +543,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 2 && wcscmp(argv[1], L"run") == 0) return RunCommand(argc, argv);
   const Args a = Parse(argc, argv);
   if (!a.ok || a.positional.empty()) {
-    Print(L"usage: twctl close|stop|resume|slide|find|resize|repaint|get|set|set-sz|set-raw|delete|msgbox|run|wait");
+    Print(L"usage: twctl close|stop|resume|slide|find|resize|repaint|get|set|set-sz|set-raw|delete|msgbox|run|wait|mem");
     return 64;
   }
   const std::wstring& cmd = a.positional[0];
@@ -493,6 +559,7 @@ int wmain(int argc, wchar_t** argv) {
     return RegistryCommand(a);
   if (cmd == L"msgbox") return MessageBoxCommand(a);
   if (cmd == L"wait") return WaitCommand(a);
+  if (cmd == L"mem") return MemoryCommand(a);
   Print(L"unknown command " + cmd);
   return 64;
 }
