@@ -201,6 +201,13 @@ void TickFrame() {
   // window until it is resumed.
   if (IsPlayerSuspended()) return;
   if (g_App.desktop && !IsWindows5x()) g_App.desktop->SyncIcons();
+  // The sync waits for answers from Explorer's list view, in another process, and a stop
+  // request sent meanwhile runs inside that wait; the sync's last step then shows the window
+  // that the stop has just hidden.
+  if (IsPlayerSuspended()) {
+    ShowWindow(g_App.mainWindow, SW_HIDE);
+    return;
+  }
   if (!IsWindows5x() && g_MainWindow && GetWindow(g_MainWindow, GW_HWNDPREV))
     SetWindowPos(g_MainWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

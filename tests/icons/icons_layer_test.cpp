@@ -1,17 +1,22 @@
 // The desktop icon layer in this process against the stand-in desktop in another: the real
 // shell view of the desktop folder, its list view following the stand-in's icons, parking,
-// the write-back of a drag, the icon toggle, and the release before OLE goes.
+// the write-back of a drag, the icon toggle, the release before OLE goes, and a stop request
+// that arrives while the player's frame syncs the icons.
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/framework/Framework.h"
 #include "shell/DS_Desktop.h"
 #include "shell/IconSync.h"
+#include "shell/PlayerApp.h"
 
 namespace {
 
@@ -291,6 +296,57 @@ TEST_F(IconLayer, ToggleAndBrowserAnswers) {
   EXPECT_EQ(nullptr, g_IconMemDC);
   EXPECT_EQ(DRAGDROP_E_NOTREGISTERED, RevokeDragDrop(host_));
   desktop_.SyncIcons();  // nothing left to follow: harmless
+}
+
+// The player's window as far as a stop request goes.
+LRESULT CALLBACK StoppingHostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kStopMessage) {
+    SuspendPlayer();
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// Another process's stop request waits among this thread's sent messages until the thread
+// waits for another thread's answer, as the frame's icon sync does when it reads Explorer's
+// icons: the stop runs inside the sync, and the frame must still end with the window hidden.
+TEST_F(IconLayer, StopArrivingDuringTheIconSyncLeavesThePlayerHidden) {
+  ASSERT_NE(nullptr, CreateLayer());
+  SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StoppingHostProc));
+  // The player's globals point at this layer and window for the test, and back afterwards
+  // (the program's own layer is deleted at exit).
+  struct PlayerAsHost {
+    DS_Desktop* desktop = g_App.desktop;
+    ~PlayerAsHost() {
+      g_App.desktop = desktop;
+      g_App.mainWindow = g_MainWindow = nullptr;
+      while (fw::IsTimePaused() || fw::IsRenderingPaused()) fw::Pause(false, false);
+    }
+  } restore;
+  g_App.desktop = &desktop_;
+  g_App.mainWindow = g_MainWindow = host_;
+
+  std::atomic<bool> answered{false};
+  std::thread requester([&] {
+    SendMessageW(host_, kStopMessage, 0, 0);
+    answered = true;
+  });
+  bool pending = false;
+  for (int i = 0; i < 5000 && !pending; ++i) {
+    pending = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+    if (!pending) Sleep(1);
+  }
+  // The layer was never synced, so this frame's sync reads Explorer's icons.
+  TickFrame();
+  const bool stoppedInFrame = IsPlayerSuspended();
+  const bool shownAfterFrame = IsWindowVisible(host_) != FALSE;
+  for (int i = 0; i < 100 && !answered; ++i) Pump(20);  // a request the frame never let in
+  requester.join();
+
+  ASSERT_TRUE(pending) << "the stop request never waited in this thread's queue";
+  ASSERT_TRUE(stoppedInFrame) << "the stop request did not run inside the frame";
+  EXPECT_FALSE(g_IconTable.empty());  // the sync went on to read Explorer's icons
+  EXPECT_FALSE(shownAfterFrame);
 }
 
 }  // namespace
