@@ -4,31 +4,30 @@ and gets PAIRS stop requests (WM_USER+2), each followed by a resume request (WM_
 all through twctl.
 
 What the player does with them (shell/PlayerApp.cpp): a stop ends the music, deletes the
-scene with its sounds, and hides the window; a resume shows the window again, black and
-without a scene (the player's end-to-end test holds it to that), so nothing plays after a
-resume. Every pair is checked for:
-- the window: hidden after the stop, shown after the resume (`twctl find`);
+scene with its sounds, and hides the window; a resume shows the window again and reads the
+scene again from the player's document, so its first slide and its music come back. Every
+pair is checked for:
+- the window: hidden after the stop, shown after the resume (`twctl find`), and the scene
+  back after the resume (`twctl slide` answers a slide again);
 - the sound, by the capture's own clock (bytes of sound the device took, never the wall's:
-  the null device has no clock of its own and the mixer falls behind under load): after the
-  stop, once what was already mixed has drained (at most DRAIN_LIMIT seconds of sound), only
-  zeros arrive for QUIET seconds; after the resume the capture stays zeros for QUIET
-  seconds as well. Before the first stop the scene must be heard, or the first stop would
-  prove nothing;
+  the null device has no clock of its own and the mixer falls behind under load): before
+  each stop sound is arriving, or the stop would prove nothing; after the stop, once what
+  was already mixed has drained (at most DRAIN_LIMIT seconds of sound), only zeros arrive
+  for QUIET seconds; after the resume sound arrives again;
 - memory: `twctl mem` before the first stop and after pairs 1, 10, 50 and the last (under
   Wine the private bytes are the player's committed private regions). The private bytes may not grow by
   more than LEAK_LIMIT from pair 10 to the last (pair 1 still settles: the heap keeps what
   the deleted scene freed, Wine's sound threads wind down).
 
 Wine 10's gstreamer MP3 filters now and then hang in a graph's stop (tests/sound/
-soundcheck.py). Only the first stop finds graphs running (the music's, and the MP3 sound's
-while it plays), so only the first can meet that; the later ones stop a graph that is
-already stopped. A request the player does not answer is looked at where the player's main
+soundcheck.py), and every stop here finds the music's graph running. A request the player does not answer is looked at where the player's main
 thread waits: inside Wine's DirectShow it is the platform's stall, reported with its pair
 (exit code 3), anywhere else the player's own hang (exit code 1). A stop that Wine holds up
 for a while and then finishes is noted and the run goes on.
 
 Prints a line per pair and a summary: pairs done, hides and shows seen, stops and silences
-heard, the memory figures and the time taken. Exit code 0 when every check held.
+heard, the memory figures (the scene is read and deleted again in every pair, so a leak in
+any scene class shows as growth) and the time taken. Exit code 0 when every check held.
 
 Runs inside the Debian 13 root with TW_BIN set and a session started (scripts/stop-resume
 does all of that). Arguments: [--pairs N] (default 100).
@@ -154,7 +153,7 @@ class Run:
         self.notes = []
         self.done = 0
         self.hides = self.shows = 0
-        self.silent_after_stop = self.silent_after_resume = self.resumes_heard = 0
+        self.silent_after_stop = self.resumes_heard = self.scenes_back = 0
         self.drains = []
         self.memory = []  # (label, private, working)
         self.pair_seconds = []
@@ -308,9 +307,9 @@ class Run:
         if n == 1:
             # For comparison only: the scene's memory still settles in its first seconds.
             self.read_memory("the start, before stop 1 (with the scene)")
-            if not wait_for(self.playing, SOUND_DEADLINE, 0.05):
-                # A stop in a pause of the music would prove nothing.
-                raise Stop("no sound arrived for a while before the first stop")
+        if not wait_for(self.playing, SOUND_DEADLINE, 0.05):
+            # A stop in a pause of the music would prove nothing.
+            raise Stop("no sound arrived for a while before stop %d" % n)
         sent_at = self.capture.seconds()
         self.request("stop", n)
         stopped_at = self.capture.seconds()
@@ -333,14 +332,19 @@ class Run:
         resumed_at = self.capture.seconds()
         shown = self.wait_visible(1, "resume", n)
         self.shows += shown
-        # No scene after a resume, so no sound either: the whole QUIET window is zeros.
-        late = self.quiet_after(resumed_at)
-        if late != 0.0:
-            self.resumes_heard += 1
-            self.fail("resume %d: sound came after the resume (%s)" % (
-                n, "for %.2f s" % late if late is not None else "and kept coming"))
+        # The scene is back: the show has a slide on screen and its music plays again.
+        back = wait_for(lambda: twctl("slide")[0] == 0, WINDOW_DEADLINE)
+        if back:
+            self.scenes_back += 1
         else:
-            self.silent_after_resume += 1
+            self.check_alive("after resume %d" % n)
+            self.fail("resume %d: the scene did not come back (twctl slide: %r)" % (n, twctl("slide")))
+        heard = wait_for(lambda: self.capture.last_sound() > resumed_at, SOUND_DEADLINE, 0.05)
+        if heard:
+            self.resumes_heard += 1
+        else:
+            self.check_alive("after resume %d" % n)
+            self.fail("resume %d: no sound within %d s of the resume" % (n, SOUND_DEADLINE))
         self.check_alive("after pair %d" % n)
         self.done = n
         took = time.monotonic() - began
@@ -348,7 +352,7 @@ class Run:
         print("pair %d: stop: %s, %s; resume: %s, %s  [%.1f s]" % (
             n, "hidden" if hidden else "NOT hidden",
             "silent %.2f s of sound after the answer" % drain if drain is not None else "NOT silent",
-            "shown" if shown else "NOT shown", "silent" if late == 0.0 else "NOT silent", took),
+            "shown" if shown else "NOT shown", "music again" if heard else "NO music", took),
             flush=True)
         if n in MEMORY_AFTER or n == self.pairs:
             self.read_memory("pair %d" % n)
@@ -373,9 +377,9 @@ class Run:
         print("\n== summary", flush=True)
         print("pairs done: %d of %d" % (self.done, self.pairs))
         print("window hidden after %d stops, shown after %d resumes" % (self.hides, self.shows))
-        print("music: heard before the first stop; silent after %d stops; started again after "
-              "%d resumes, stayed silent after %d (a resume brings no scene back)" % (
-                  self.silent_after_stop, self.resumes_heard, self.silent_after_resume))
+        print("scene back after %d resumes" % self.scenes_back)
+        print("music: silent after %d stops; heard again after %d resumes" % (
+            self.silent_after_stop, self.resumes_heard))
         if self.first_stop:
             sent, answered, last = self.first_stop
             print("the first stop, in seconds of sound: sent at %.2f, answered at %.2f, the last "

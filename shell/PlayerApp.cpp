@@ -146,9 +146,12 @@ bool StartInstance(HWND window, HINSTANCE instance) {
   }
 }
 
-bool StartRenderer() {
+namespace {
+
+// The program's document read into a scene, its runtime objects built and its music
+// started, laid out with the stored settings. Throws when the document does not read.
+void StartScene() {
   DesktopRenderHost* host = g_App.host;
-  if (!host->Init(g_App.mainWindow)) return false;
   host->SetSceneRoot(LoadEmbeddedScene());
   host->StartSceneAndMusic();
   const DWORD position = GetPicPos();
@@ -156,6 +159,13 @@ bool StartRenderer() {
   if (SceneRoot* root = host->GetSceneRoot()) root->SetPicturePosition(int(position));
   host->SetIconFilter(GetIconSmoothing() ? D3DTEXF_ANISOTROPIC : D3DTEXF_POINT);
   ApplySoundVolume(GetSoundVolume(), GetMute());
+}
+
+}  // namespace
+
+bool StartRenderer() {
+  if (!g_App.host->Init(g_App.mainWindow)) return false;
+  StartScene();
   ShowWindow(g_App.mainWindow, SW_SHOW);
   if (!IsWindows5x()) return true;
   if (!SetRegionalIcons(true)) return false;
@@ -183,6 +193,18 @@ void SuspendPlayer() {
 
 void ResumePlayer() {
   fw::Pause(false, false);
+  // The stop deleted the scene. Once the last stop is answered by its resume, the scene comes
+  // back from the program's own document, with its music, so that a resumed desktop is the
+  // one the user left and not a black one. The document read at start-up reads again; should
+  // it not, the window stays black rather than the player ending.
+  if (!IsPlayerSuspended() && !g_App.host->GetSceneRoot()) {
+    try {
+      StartScene();
+    } catch (...) {
+      StopSceneMusic();
+      g_App.host->DeleteSceneRoot();
+    }
+  }
   if (IsWindows5x() && SetRegionalIcons(true))
     SetWindowPos(g_App.mainWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   AddTrayIcon();

@@ -4,8 +4,9 @@ window tree, the registry and the exit codes.
 
     player_e2e.py startup       first slide on screen, motion, twctl slide follows the show to
                                 the second slide, a second player replaces the first
-    player_e2e.py stop_resume   stop hides and halts, resume shows black, WM_CLOSE exits 0;
-                                twctl slide answers "no slide" while the scene is gone
+    player_e2e.py stop_resume   stop hides and halts, resume reads the scene again and shows
+                                its first slide, WM_CLOSE exits 0; twctl slide answers
+                                "no slide" while the scene is gone
     player_e2e.py failures      broken or missing document: the message box and exit 1;
                                 no desktop view: exit 1 and no box; the autorun start's
                                 wait; the view under "WorkerW"
@@ -452,24 +453,27 @@ def case_stop_resume():
 
         check(twctl("resume")[0] == 0, "resume request sent")
         check(wait_for(lambda: player_visible() == 1, 10), "resume shows the window")
-        # Below the top band, where the tray's balloon may show.
-        x0, y0, w, h = win["rect"]
-        below_top = (x0, y0 + 120, w, h - 120)
+        # The scene comes back from the document: the first slide is drawn again, and the
+        # show has a slide on screen again.
         last = []
 
-        def black():
+        def slide_back():
             last[:] = [screenshot()]
-            return region_is(last[0], below_top, (0, 0, 0), 3)[0]
-        drew_black = check(wait_for(black, 10), "a resumed player draws black: the scene is gone")
-        stays_black = drew_black and holds_for(black, 1.0)
+            return first_slide_shown(last[0], win["rect"])[0]
+        drew = check(wait_for(slide_back, 20), "a resumed player draws its scene again")
         save(last[0], "player-resumed.png")
-        check(stays_black, "and stays black")
-        answer = twctl("slide")
-        check(answer == (3, "no slide"), "nor a resumed one: the scene is gone: %r" % (answer,))
+        answer = wait_for(lambda: (lambda a: a if a[0] == 0 else None)(twctl("slide")), 20)
+        check(drew and answer and answer[1].startswith("slide 0 at "),
+              "a resumed player shows its first slide again: %r" % (answer,))
 
-        # Repeated requests are safe: two stops (the scene already gone), then two resumes.
-        check(all(twctl(c)[0] == 0 for c in ("stop", "stop", "resume", "resume")),
+        # Repeated requests are safe: two stops (the second finds the scene gone), then two
+        # resumes; only the second one, which lets the clock run again, brings the scene back.
+        check(all(twctl(c)[0] == 0 for c in ("stop", "stop", "resume")),
               "repeated stop and resume requests answered")
+        answer = twctl("slide")
+        check(answer == (3, "no slide"), "one resume of two stops leaves the scene gone: %r" % (answer,))
+        check(twctl("resume")[0] == 0, "second resume request sent")
+        check(wait_for(lambda: twctl("slide")[0] == 0, 20), "the second resume brings the scene back")
         check(player_visible() == 1 and player.poll() is None, "and the player runs on")
 
         check(twctl("close")[0] == 0, "WM_CLOSE posted")
