@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
   std::printf("watching: clock on slide %d, scrolling text on slide %d\n", watched.clockSlide, watched.scrollSlide);
 
   // The player's clock: the framework reads the performance counter at every timer tick
-  // and hands the scene float(seconds since start). Here the counter is the one a player
+  // and hands the scene the seconds since start, a double. Here the counter is the one a player
   // ticking exactly 30 times a second would read.
   LARGE_INTEGER frequencyValue, startValue;
   QueryPerformanceFrequency(&frequencyValue);
@@ -406,8 +406,8 @@ int main(int argc, char** argv) {
   double windowStepMin = 1e30, windowStepMax = 0, previousOffset = 0;
   unsigned previousIndex = ~0u;
   long long slideChanges = 0, rounds = 0;
-  float firstRoundTime = -1, lastRoundTime = -1;
-  float previousTime = 0;
+  double firstRoundTime = -1, lastRoundTime = -1;
+  double previousTime = 0;
   double timeStepMinStart = 1e30, timeStepMaxStart = 0, timeStepMinEnd = 1e30, timeStepMaxEnd = 0;
   const long long stepWindow = 3000;  // frames at each end over which the show time's steps are watched
 
@@ -416,7 +416,7 @@ int main(int argc, char** argv) {
     const int64_t counter = counterAt(frame);
     const double seconds = clock.Seconds(counter, frequency);
     g_ShowSeconds = seconds;
-    const float t = float(seconds);  // as the host's frame-move callback passes it
+    const double t = seconds;  // as the host's frame-move callback passes it
     const bool draw = frame % options.drawEvery == 0;
 
     SoakSetBucket(int(show->CurrentIndex()));
@@ -430,7 +430,7 @@ int main(int argc, char** argv) {
     SoakSetArmed(0);
 
     if (frame > 1) {
-      const double step = double(t) - double(previousTime);
+      const double step = t - previousTime;
       if (frame <= stepWindow) {
         timeStepMinStart = std::min(timeStepMinStart, step);
         timeStepMaxStart = std::max(timeStepMaxStart, step);
@@ -534,13 +534,13 @@ int main(int argc, char** argv) {
   const size_t allocations = g_Allocations - startAllocations;
 
   const double exactSeconds = double(startTicks) / double(frequency) + double(options.frames) / 30.0;
-  const float finalTime = float(clock.Seconds(counterAt(options.frames), frequency));
+  const double finalTime = clock.Seconds(counterAt(options.frames), frequency);
 
   std::printf("\nframes: %lld in %.1f s of wall time, %.0f frames per second (%lld drawn)\n", options.frames, wall,
               double(options.frames) / wall, options.frames / options.drawEvery);
 
-  std::printf("clock: show time at the end %.6f s (the scene's float %.6f), exact %.6f s\n",
-              clock.Seconds(counterAt(options.frames), frequency), double(finalTime),
+  std::printf("clock: show time at the end %.6f s (the scene's %.6f), exact %.6f s\n",
+              clock.Seconds(counterAt(options.frames), frequency), finalTime,
               exactSeconds);
   std::printf("  the scene's time step: %.7f..%.7f s over the first %lld frames, %.7f..%.7f s over the last %lld "
               "(exact 1/30 = %.7f)\n",
@@ -611,7 +611,7 @@ int main(int argc, char** argv) {
   PrintMotion("scrolling text, end  ", "offset units", scrollEnd);
 
   // The verdicts. The clock's hands follow whole seconds: they must be where the time says.
-  // The scroll follows the show time's float steps: start and end within half a percent.
+  // The scroll follows the show time's steps: start and end within half a percent.
   const bool memoryOk = startMemoryFrame >= 0 && half && endMemory.privateBytes <= half->privateBytes + (4u << 20) &&
                         endMemory.heapBytes <= startMemory.heapBytes + (1u << 20);
   const bool floatsOk = total.badVertices + total.badMatrices + total.badConstants == 0 && total.vertices > 0;
@@ -621,7 +621,7 @@ int main(int argc, char** argv) {
   const bool scrollOk = scrollStart.taken && scrollEnd.taken && scrollEnd.toFrame > scrollStart.toFrame &&
                         Relative(scrollStart.moved, scrollEnd.moved) < 0.005 &&
                         Relative(scrollEnd.moved, scrollEnd.expected) < 0.005;
-  const bool timeOk = std::fabs(double(finalTime) - exactSeconds) < 0.01;
+  const bool timeOk = std::fabs(finalTime - exactSeconds) < 0.01;
   // Every update should move the scene by one frame's time, within a percent.
   const double frameStep = 1.0 / 30.0;
   const bool stepsOk = std::max(std::fabs(timeStepMinEnd - frameStep), std::fabs(timeStepMaxEnd - frameStep)) <

@@ -59,11 +59,11 @@ float DS_ExpandFX::Wave(float t) const {
   return (f - 0.25f) * 4.0f;
 }
 
-void DS_ExpandFX::UpdateFrame(float objectTime) {
+void DS_ExpandFX::UpdateFrame(double objectTime) {
   DS_CentralBased::UpdateFrame(objectTime);
   const float a = m_FirstExtreme.Derived();
   const float b = m_SecondExtreme.Derived();
-  const float d = Wave(EffectTime());
+  const float d = Wave(EffectPhase(kEffectTurn));
   m_Amplitude = (d * (a + b) / 2.0f + (a - b) / 2.0f) * Alpha();
 }
 
@@ -152,9 +152,10 @@ void DS_RotationFX::ReadFields(DS_IOF_Virtual& archive, unsigned) {
   ReadCentralPart(archive);
 }
 
-void DS_RotationFX::UpdateFrame(float objectTime) {
+void DS_RotationFX::UpdateFrame(double objectTime) {
   DS_CentralBased::UpdateFrame(objectTime);
-  m_Rotation = m_Reverse.Get() == 0 ? EffectTime() : -EffectTime();
+  const float angle = EffectPhase(kEffectTurn);
+  m_Rotation = m_Reverse.Get() == 0 ? angle : -angle;
 }
 
 void DS_RotationFX::Transform(float out[4]) const {
@@ -219,13 +220,12 @@ void DS_BendFX::LoadResources(ComRef<IDirect3DTexture9>& maskSlot) {
   BuildRegionMesh();
 }
 
-void DS_BendFX::UpdateFrame(float objectTime) {
+void DS_BendFX::UpdateFrame(double objectTime) {
   DS_CentralBased::UpdateFrame(objectTime);
-  const float t = EffectTime();
   const float a = m_FirstExtreme.Derived();
   const float b = m_SecondExtreme.Derived();
-  float e = std::sin(t) * (a + b) / 2.0f + (a - b) / 2.0f;
-  if (m_BendMode.Get() == 1) e += e * std::sin(float(FractalNoise1D(50.0 * t, 75.0, 0.5, 3)));
+  float e = std::sin(EffectPhase(kEffectTurn)) * (a + b) / 2.0f + (a - b) / 2.0f;
+  if (m_BendMode.Get() == 1) e += e * std::sin(float(FractalNoise1D(50.0 * EffectClock(), 75.0, 0.5, 3)));
   m_BendAngle = e;
 }
 

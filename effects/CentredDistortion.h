@@ -22,7 +22,7 @@ public:
   static constexpr unsigned kVersion = 1;
 
   // The clock, then the amplitude: between -second extreme and first extreme, times alpha.
-  void UpdateFrame(float objectTime) override;
+  void UpdateFrame(double objectTime) override;
   // "amplitude" (outward, inward), "center", then the full-picture draw.
   void Render(DS_ABRender& layer) override;
 
@@ -71,7 +71,7 @@ public:
   static constexpr unsigned kVersion = 1;
 
   // The clock, then the rotation: the effect time, negated when reversed.
-  void UpdateFrame(float objectTime) override;
+  void UpdateFrame(double objectTime) override;
   // "coord_transf", "offset", "mix_color", then the full-picture draw.
   void Render(DS_ABRender& layer) override;
 
@@ -100,7 +100,7 @@ public:
   void LoadResources(ComRef<IDirect3DTexture9>& maskSlot) override;
   // The clock, then the bend angle: a sine between -second and first extreme, roughened
   // by noise in bend mode 1.
-  void UpdateFrame(float objectTime) override;
+  void UpdateFrame(double objectTime) override;
   // The centre parameters, "Angle", "Bend", then the region draw.
   void Render(DS_ABRender& layer) override;
 

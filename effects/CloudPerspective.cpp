@@ -180,7 +180,7 @@ void DS_PerspectiveFX::LoadResources(ComRef<IDirect3DTexture9>& maskSlot) {
 
 void DS_PerspectiveFX::Amplitudes(float* amplitude, float* pAmplitude) const {
   const float alpha = Alpha();
-  const float e = alpha * std::sin(EffectTime());
+  const float e = alpha * std::sin(EffectPhase(kEffectTurn));
   const float g = e * e;
   // A depth of 0 would make the tilt infinite; it stands for none (1).
   const float f = 1.0f / NonZeroDivisor(m_Depth.Derived());

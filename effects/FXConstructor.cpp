@@ -149,7 +149,7 @@ void DS_FX_Constructor::BuildRegionMesh() {
   FillGridFromCorners(c[0], c[1], c[2], c[3], m_Grid.vertexBuffer, m_Grid.columns, m_Grid.rows);
 }
 
-void DS_FX_Constructor::UpdateFrame(float objectTime) { m_Speed.Advance(objectTime); }
+void DS_FX_Constructor::UpdateFrame(double objectTime) { m_Speed.Advance(objectTime); }
 
 // ---------------------------------------------------------------------------------------
 // The record

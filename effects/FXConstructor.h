@@ -30,6 +30,7 @@ void ScalePair(float width, float height, float scale, float out[2]);
 
 // pi as the effects' angle conversions have always used it.
 constexpr float kEffectPi = 3.1415927f;
+constexpr double kEffectTurn = 2.0 * 3.14159265358979323846;
 
 // v (a row vector) turned about z through the angle in degrees, as D3DX turns it.
 D3DXVECTOR4 TurnedAboutZ(const D3DXVECTOR4& v, float degrees);
@@ -91,7 +92,7 @@ public:
   virtual void BuildRegionMesh();
   virtual ComRef<IDirect3DTexture9>* GetMaskTexture() { return &m_MaskTexture; }
   // Advances the effect clock to the object time.
-  virtual void UpdateFrame(float objectTime);
+  virtual void UpdateFrame(double objectTime);
   virtual void Render(DS_ABRender& layer) = 0;
   virtual void SetMaskTexture(ComRef<IDirect3DTexture9>& slot);
   virtual DS_FX_Constructor* Clone() const = 0;
@@ -112,8 +113,13 @@ public:
 
   // The technique that the mode names: "MainFX" when nonzero, else "Main".
   const char* TechniqueName() const { return m_TechniqueMode.Get() != 0 ? "MainFX" : "Main"; }
-  // The effect time: the clock's accumulated time.
-  float EffectTime() const { return m_Speed.Time(); }
+  // The effect time: the clock's accumulated time, as the float the shaders are given.
+  float EffectTime() const { return float(m_Speed.Time()); }
+  // The same clock as kept, in double: it grows for days.
+  double EffectClock() const { return m_Speed.Time(); }
+  // The clock taken to [0, period) in double, then a float: a phase as fine after days as
+  // in the first minute.
+  float EffectPhase(double period) const { return float(std::fmod(m_Speed.Time(), period)); }
   // The time line's alpha.
   float Alpha() const { return TimeLine().GetAlpha(); }
   Effect* GetEffect() const { return m_Effect.Get(); }
@@ -160,7 +166,7 @@ public:
   // A post pass exactly while visible with a nonzero technique mode.
   bool IsPostPass() override { return m_Visible && m_Effect->m_TechniqueMode.Get() != 0; }
   int GetObjectKind() override { return 4; }
-  void UpdateFrame(float objectTime) override { m_Effect->UpdateFrame(objectTime); }
+  void UpdateFrame(double objectTime) override { m_Effect->UpdateFrame(objectTime); }
 
   DS_FX_Constructor* FX() const { return m_Effect; }
 

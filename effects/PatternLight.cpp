@@ -16,11 +16,13 @@ DS_REGISTER_OBJECT_READER(DS_BackgroundCopy);
 DS_REGISTER_OBJECT_READER(DS_LightFX);
 DS_REGISTER_OBJECT_READER(DS_LightFX_II);
 
-float SineFlicker(float t) { return (std::sin(0.2f * t) + 1.0f) * 0.5f; }
+// t is the effect clock, which grows for days: the sine's angle is taken to one turn in
+// double before it becomes a float.
+float SineFlicker(double t) { return (std::sin(float(std::fmod(0.2 * t, kEffectTurn))) + 1.0f) * 0.5f; }
 
-float SwitchFlicker(float t) { return SineFlicker(t) > 0.5f ? 1.0f : 0.0f; }
+float SwitchFlicker(double t) { return SineFlicker(t) > 0.5f ? 1.0f : 0.0f; }
 
-float NoiseFlicker(float t) { return float((FractalNoise1D(10.0 * double(t), 75.0, 0.5, 2) + 1.0) * 0.5); }
+float NoiseFlicker(double t) { return float((FractalNoise1D(10.0 * t, 75.0, 0.5, 2) + 1.0) * 0.5); }
 
 // =======================================================================================
 // DS_PatternBrush
@@ -93,14 +95,14 @@ size_t DS_PatternBrush::SteppedFrameCount() const {
   return std::min(m_Frames.delays.size(), m_Frames.textures.size());
 }
 
-void DS_PatternBrush::UpdateFrame(float objectTime) {
+void DS_PatternBrush::UpdateFrame(double objectTime) {
   DS_FX_Constructor::UpdateFrame(objectTime);
-  const float t = EffectTime();
-  if (t - m_LastSwitch < 0.0f) m_LastSwitch = t;
+  const double t = EffectClock();
+  if (t < m_LastSwitch) m_LastSwitch = t;
   const size_t frames = SteppedFrameCount();
   if (frames == 0) return;
   if (m_FrameIndex >= frames) m_FrameIndex = 0;
-  if (m_Frames.delays[m_FrameIndex] < t - m_LastSwitch) {
+  if (m_Frames.delays[m_FrameIndex] < float(t - m_LastSwitch)) {
     m_LastSwitch = t;
     m_FrameIndex = unsigned((m_FrameIndex + 1) % frames);
   }
@@ -229,7 +231,7 @@ void DS_LightFX::ReadFields(DS_IOF_Virtual& archive, unsigned) {
 }
 
 float DS_LightFX::Flicker() const {
-  const float t = EffectTime();
+  const double t = EffectClock();
   const int mode = m_FlickerMode.Get();
   if (mode <= 0) return SineFlicker(t);
   if (mode == 1) return SwitchFlicker(t);
@@ -281,7 +283,7 @@ void DS_LightFX_II::LoadResources(ComRef<IDirect3DTexture9>& maskSlot) {
 }
 
 float DS_LightFX_II::Flicker() const {
-  const float t = EffectTime();
+  const double t = EffectClock();
   switch (m_FlickerMode.Get()) {
     case 1: return SineFlicker(t);
     case 2: return SwitchFlicker(t);

@@ -30,7 +30,7 @@ public:
   // the frames; the first frame is shown.
   void LoadPattern();
   // The clock, then the frame switch once the current frame's delay has passed.
-  void UpdateFrame(float objectTime) override;
+  void UpdateFrame(double objectTime) override;
   void Render(DS_ABRender& layer) override;
 
   // How many frames take part in the stepping: those with both a delay and a texture.
@@ -47,7 +47,7 @@ public:
   UINTSclaleTo<float> m_OffsetY;
   DS_TextureSet m_Frames;
   unsigned m_FrameIndex = 0;
-  float m_LastSwitch = 0.0f;
+  double m_LastSwitch = 0.0;  // effect clock of the last frame switch (it grows for days)
 };
 
 class DS_PatternBrushC : public DS_PatternBrush {
@@ -130,6 +130,7 @@ public:
 };
 
 // The flicker shapes both light effects share, at effect time t.
-float SineFlicker(float t);    // (sin(0.2 t) + 1) / 2
-float SwitchFlicker(float t);  // 1 while the sine flicker is above 1/2, else 0
-float NoiseFlicker(float t);   // (FractalNoise1D(10 t, 75, 0.5, 2) + 1) / 2
+// t is the effect clock, kept in double because it grows for days.
+float SineFlicker(double t);    // (sin(0.2 t) + 1) / 2
+float SwitchFlicker(double t);  // 1 while the sine flicker is above 1/2, else 0
+float NoiseFlicker(double t);   // (FractalNoise1D(10 t, 75, 0.5, 2) + 1) / 2

@@ -185,9 +185,10 @@ void DS_WaterFX::LoadResources(ComRef<IDirect3DTexture9>& maskSlot) {
   DS_FX_Constructor::LoadResources(maskSlot);
 }
 
-void DS_WaterFX::UpdateFrame(float objectTime) {
+void DS_WaterFX::UpdateFrame(double objectTime) {
   DS_FX_Constructor::UpdateFrame(objectTime);
-  const float phi = (EffectTime() * 0.5f) * 9.0f;
+  // Taken to one turn in double: the clock grows for days.
+  const float phi = float(std::fmod(EffectClock() * 0.5 * 9.0, kEffectTurn));
   const float b = m_BumpAmount.Derived();
   const float c = std::cos(phi), s = std::sin(phi);
   m_BumpTransform = D3DXVECTOR4(b * c, -b * s, b * s, b * c);
@@ -274,12 +275,12 @@ void DS_MoveFX::ReadFields(DS_IOF_Virtual& archive, unsigned version) {
   if (version <= 1) m_SecondExtreme = m_Amount;
 }
 
-void DS_MoveFX::UpdateFrame(float objectTime) {
+void DS_MoveFX::UpdateFrame(double objectTime) {
   DS_FX_Constructor::UpdateFrame(objectTime);
-  const float t = EffectTime();
   const float a = m_Amount.Derived(), b = m_SecondExtreme.Derived();
   const float m = (a + b) * 0.5f, r = (a - b) * 0.5f;
-  const float c = m_MotionMode.Get() == 1 ? float(FractalNoise1D(50.0 * t, 75.0, 0.5, 1)) : std::sin(t);
+  const float c = m_MotionMode.Get() == 1 ? float(FractalNoise1D(50.0 * EffectClock(), 75.0, 0.5, 1))
+                                          : std::sin(EffectPhase(kEffectTurn));
   const float e = -(c * m + r);
   const float alpha = Alpha();
   m_Displacement[0] = alpha * m_Direction.x * e;
@@ -345,14 +346,14 @@ void DS_WaterfallFX::LoadResources(ComRef<IDirect3DTexture9>& maskSlot) {
   BuildRegionMesh();
 }
 
-void DS_WaterfallFX::UpdateFrame(float objectTime) {
+void DS_WaterfallFX::UpdateFrame(double objectTime) {
   DS_FX_Constructor::UpdateFrame(objectTime);
-  const float t = EffectTime();
   const float dx = m_Direction.x, dy = m_Direction.y;
   const float length = m_Amount.Derived();
   const float translucency = m_Translucency.Derived();
   const float step = m_Layers.empty() ? 0.0f : 1.0f / float(m_Layers.size());
-  float e = t;
+  // Only the clock's fraction matters; it is taken in double (the clock grows for days).
+  float e = EffectPhase(1.0);
   for (DS_WaterfallLayer& l : m_Layers) {
     const float f = e - std::trunc(e);
     l.shiftX = -length * dx * f;
@@ -361,6 +362,7 @@ void DS_WaterfallFX::UpdateFrame(float objectTime) {
     e += step;
   }
   const float s = NonZeroDivisor(m_Scale.Derived());
+  const float t = EffectTime();  // the shader's shift: the clock as a float, as it always was
   m_NoiseShift[0] = -(t * dx * 0.1f) / s;
   m_NoiseShift[1] = -(t * dy * 0.1f) / s;
 }

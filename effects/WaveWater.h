@@ -83,7 +83,7 @@ public:
   // The bump texture (null when the link's set holds none), then the base load.
   void LoadResources(ComRef<IDirect3DTexture9>& maskSlot) override;
   // The clock, then the bump transform turning with it.
-  void UpdateFrame(float objectTime) override;
+  void UpdateFrame(double objectTime) override;
   void Render(DS_ABRender& layer) override;
 
   // direction := (cos, sin) of the angle itself.
@@ -125,7 +125,7 @@ public:
   // Versions 1 and 2; a version 1 record swings symmetrically (second extreme = amount).
   void ReadFields(DS_IOF_Virtual& archive, unsigned version);
   // The clock, then the displacement at the new effect time.
-  void UpdateFrame(float objectTime) override;
+  void UpdateFrame(double objectTime) override;
   // "Direction" = the displacement, then the full-picture draw.
   void Render(DS_ABRender& layer) override;
 
@@ -158,7 +158,7 @@ public:
   // The layers, the noise texture, the base load, then a 2 x 2 grid over the region.
   void LoadResources(ComRef<IDirect3DTexture9>& maskSlot) override;
   // The clock, then the layers spread over one unit of effect time and the noise shift.
-  void UpdateFrame(float objectTime) override;
+  void UpdateFrame(double objectTime) override;
   // "Mask" and "Background"; then, unless hidden, the noise and the colour layers, each
   // over the region grid.
   void Render(DS_ABRender& layer) override;

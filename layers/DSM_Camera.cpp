@@ -179,17 +179,17 @@ void DSM_Camera::ApplyLayout(const DS_TextureRecord& picture, unsigned renderWid
     g_StageView->SetLayout(visible, renderWidth, renderHeight, picture, viewMode, inside);
 }
 
-float DSM_Camera::EasingWeight(float t) const {
-  const float length = moveEnd - moveStart;
+float DSM_Camera::EasingWeight(double t) const {
+  const float length = float(moveEnd - moveStart);
   // A move of no length (or a negative or undefined one) has already arrived.
   if (!(length > 0.0f) || !IsFinite(length)) return 1.0f;
-  const float w = (1.0f - std::cos(kPi * (t - moveStart) / length)) / 2.0f;
+  const float w = (1.0f - std::cos(kPi * float(t - moveStart) / length)) / 2.0f;
   return IsFinite(w) ? w : 1.0f;
 }
 
-void DSM_Camera::Update(float now) {
+void DSM_Camera::Update(double now) {
   speed.Advance(now);
-  const float t = speed.Time();
+  const double t = speed.Time();
   if (mode.Get() == kCameraStill || motionFlag.Get() != 1) {
     m_OffsetEnabled = false;
     m_Centre = toPoint;
@@ -213,7 +213,7 @@ float DSM_Camera::KeyFrameTime(size_t i) const {
   return (IsFinite(t) && t > 0.0f) ? t : 0.0f;
 }
 
-void DSM_Camera::ChooseNextTarget(float t) {
+void DSM_Camera::ChooseNextTarget(double t) {
   fromPoint = toPoint;
   moveStart = t;
   if (mode.Get() == kCameraRandom) {
@@ -250,7 +250,7 @@ void DSM_Camera::ChooseNextTarget(float t) {
 
 void DSM_Camera::Restart() {
   fromPoint = toPoint = D3DXVECTOR3(float(pictureWidth) / 2.0f, float(pictureHeight) / 2.0f, 0.0f);
-  moveStart = moveEnd = 0.0f;
+  moveStart = moveEnd = 0.0;
   walkPosition = 0;
   if (mode.Get() == kCameraPath && !keyFrames.empty() && keyFrames[0])
     fromPoint = toPoint = keyFrames[0]->Position();

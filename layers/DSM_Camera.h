@@ -55,11 +55,11 @@ public:
   void ApplyLayout(const DS_TextureRecord& picture, unsigned renderWidth, unsigned renderHeight,
                    int viewMode, bool insideRenderTarget);
   // Advances the camera clock to the frame time and sets the stage view's offset.
-  void Update(float now);
+  void Update(double now);
   // Back to the start of the motion: the picture centre, or the first key frame.
   void Restart();
   // Begins the next move at camera time t.
-  void ChooseNextTarget(float t);
+  void ChooseNextTarget(double t);
 
   // The zoom of the random mode; a zoom that is not positive shows the whole picture.
   float ZoomFactor() const;
@@ -67,7 +67,7 @@ public:
   void VisibleSize(unsigned pictureWidth, unsigned pictureHeight, int viewMode, unsigned* width,
                    unsigned* height) const;
   // Cosine easing of the current move at camera time t: 0 at its start, 1 at its end.
-  float EasingWeight(float t) const;
+  float EasingWeight(double t) const;
 
   // What the last Update handed to the stage view.
   bool OffsetEnabled() const { return m_OffsetEnabled; }
@@ -86,8 +86,9 @@ public:
   std::vector<DS_SharedRef<DS_CameraKeyFrame>> keyFrames;
   D3DXVECTOR3 fromPoint;
   D3DXVECTOR3 toPoint;
-  float moveStart = 0.0f;
-  float moveEnd = 0.0f;
+  // Camera times: the camera clock grows with the show, for days.
+  double moveStart = 0.0;
+  double moveEnd = 0.0;
   unsigned pictureWidth = 0;
   unsigned pictureHeight = 0;
   size_t walkPosition = 0;

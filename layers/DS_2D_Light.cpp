@@ -206,7 +206,7 @@ void DS_2D_Light::SetViewMode(int mode) {
   DS_2D_Light::Resize(m_RenderWidth, m_RenderHeight);
 }
 
-void DS_2D_Light::UpdateFrame(float time) { m_Camera.Update(time); }
+void DS_2D_Light::UpdateFrame(double time) { m_Camera.Update(time); }
 
 bool DS_2D_Light::SetCameraEnabled(bool enable) {
   const bool was = m_Camera.motionFlag.Get() == 1;

@@ -56,7 +56,7 @@ public:
   virtual void OnDeviceLost();
   virtual void FinishFrame(bool perMonitor);
   virtual void DrawPicture(bool perMonitor);
-  virtual void UpdateFrame(float time);
+  virtual void UpdateFrame(double time);
   virtual void Resize(unsigned width, unsigned height);
   virtual void SetViewMode(int mode);
   virtual int ReservedLayerHook1(int, int, int) { return 0; }

@@ -62,11 +62,12 @@ void DS_BumpDistortPass::SetSize(float width, float height) {
   m_Aspect = width != 0.0f ? height / width : 1.0f;
 }
 
-void DS_BumpDistortPass::Update(float time) {
+void DS_BumpDistortPass::Update(double time) {
   Effect* effect = m_Effect.Get();
   if (!effect) return;
   m_ScrollSpeed.Advance(time);
-  const float t = m_ScrollSpeed.Time();
+  // A shader constant: the clock as a float, as the effect always had it.
+  const float t = float(m_ScrollSpeed.Time());
   effect->SetFloat("stenght", m_Strength.Derived() * 0.05f);
   const float offset[2] = {t, -t};
   effect->SetFloatArray("Offset", offset, 2);
@@ -214,7 +215,7 @@ void DS_FlameLight::OnImageChanged() {
 // ---------------------------------------------------------------------------------------
 // The frame
 
-void DS_FlameLight::UpdateFrame(float time) {
+void DS_FlameLight::UpdateFrame(double time) {
   m_Fire.UpdateFrame(time);
   m_Camera.Update(time);
   m_Distortion.Update(time);

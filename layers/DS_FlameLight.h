@@ -17,7 +17,7 @@ struct DS_BumpDistortPass {
   // The quad over a picture of w x h; aspect := h / w.
   void SetSize(float width, float height);
   // The scroll clock and the effect's parameters; nothing without an effect.
-  void Update(float time);
+  void Update(double time);
   // The scene texture through the bump map over the quad, every pass; nothing without an
   // effect.
   void Draw(IDirect3DTexture9* scene);
@@ -52,7 +52,7 @@ public:
   void OnDeviceReset() override;
   void FinishFrame(bool perMonitor) override;
   void DrawPicture(bool perMonitor) override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   bool CollectBounds(DS_BoundsList& bounds) override;
   bool NeedsSceneTexture() override;
   void OnImageChanged() override;

@@ -379,7 +379,7 @@ void DS_GlassBallLight::Resize(unsigned width, unsigned height) {
   PlaceQuads();
 }
 
-void DS_GlassBallLight::UpdateFrame(float time) {
+void DS_GlassBallLight::UpdateFrame(double time) {
   m_Camera.Update(time);
   const int anim = animation.Get();
   DS_GlassBallClock& clock = DS_GlassBallClock::Shared();

@@ -25,7 +25,7 @@ public:
   void OnDeviceLost() override;
   void FinishFrame(bool perMonitor) override;
   void DrawPicture(bool perMonitor) override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   void Resize(unsigned width, unsigned height) override;
   void SetViewMode(int mode) override;
   bool CollectBounds(DS_BoundsList& bounds) override;

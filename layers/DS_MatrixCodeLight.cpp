@@ -162,7 +162,7 @@ void DS_MatrixCodeLight::DrawScreenQuad(DS_ScreenQuad* quad) {
 // ---------------------------------------------------------------------------------------
 // Frame
 
-void DS_MatrixCodeLight::UpdateFrame(float time) { m_FrameTime = time; }
+void DS_MatrixCodeLight::UpdateFrame(double time) { m_FrameTime = time; }
 
 float DS_MatrixCodeLight::GlyphOpacity() const { return std::clamp(m_Opacity.Derived(), 0.0f, 1.0f); }
 

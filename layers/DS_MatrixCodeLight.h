@@ -24,7 +24,7 @@ public:
   void CreateDeviceObjects() override;
   void OnDeviceReset() override;
   void DrawPicture(bool perMonitor) override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   void SetViewMode(int mode) override;
   void DrawScreenQuad(DS_ScreenQuad* quad) override;
   bool CollectBounds(DS_BoundsList& bounds) override;
@@ -70,7 +70,7 @@ private:
   void FillQuads();
 
   DS_QuadChunkList m_Chunks;
-  float m_FrameTime = 0.0f;
+  double m_FrameTime = 0.0;
   DS_GlyphRainGrid m_Grid;
   DS_GlyphIterator m_Iterator;
   DS_GlyphGridParams m_GridParams;

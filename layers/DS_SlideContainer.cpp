@@ -136,10 +136,11 @@ void DS_SlideContainer::BuildRuntimeObjects() {
   DeleteAll(m_SoundDescriptions);
 }
 
-float DS_SlideContainer::LoopedTime(float t) const {
+float DS_SlideContainer::LoopedTime(double t) const {
   const float length = loopLength.Seconds();
-  if (!(length > 0.0f)) return t;
-  return std::fmod(t, length);
+  if (!(length > 0.0f)) return float(t);
+  // Reduced in double: the loop's place stays exact however long the show has run.
+  return float(std::fmod(t, double(length)));
 }
 
 DS_SlideTiming DS_SlideContainer::Timing() const {
@@ -151,7 +152,7 @@ DS_SlideTiming DS_SlideContainer::Timing() const {
   return timing;
 }
 
-void DS_SlideContainer::UpdateFrame(float t) {
+void DS_SlideContainer::UpdateFrame(double t) {
   if (m_Layer) m_Layer->UpdateFrame(t);
   for (const auto& o : m_RuntimeObjects)
     if (o) o->AdvanceTime(t);

@@ -39,7 +39,7 @@ public:
   // Creates the layer's device objects and the runtime objects of every description, then
   // frees the descriptions.
   void BuildRuntimeObjects();
-  void UpdateFrame(float t);
+  void UpdateFrame(double t);
   void Render(bool perMonitor);
   void FinishFrame(bool perMonitor);
   void ResetObjects();
@@ -53,7 +53,7 @@ public:
   unsigned CountSceneReaders() const;
   // The slide-looped time for absolute time t. A loop length of 0 would take a remainder
   // by zero; such a slide's schedule does not repeat (the absolute time is handed on).
-  float LoopedTime(float t) const;
+  float LoopedTime(double t) const;
   DS_SlideTiming Timing() const;
 
   bool HasLayer() const { return m_Layer.get() != nullptr; }

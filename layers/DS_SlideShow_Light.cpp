@@ -99,11 +99,11 @@ void DS_SlideShow_Light::ActivateSlide() {
   slide->EnableSounds(true);
 }
 
-void DS_SlideShow_Light::UpdateFrame(float t) {
+void DS_SlideShow_Light::UpdateFrame(double t) {
   if (m_CurrentSlide && m_FadeQuad) {
     if (m_Slides.size() >= 2) {
       DS_SlideTiming timing = m_CurrentSlide->Timing();
-      if (!timing.NeverEnds() && timing.Length() < t - m_SlideStartTime) {
+      if (!timing.NeverEnds() && timing.Length() < float(t - m_SlideStartTime)) {
         m_CurrentSlide->EnableSounds(false);
         if (m_NextIndex >= m_Slides.size()) m_NextIndex = 0;
         m_CurrentSlide = m_Slides[m_NextIndex];
@@ -114,7 +114,7 @@ void DS_SlideShow_Light::UpdateFrame(float t) {
         ActivateSlide();
         timing = m_CurrentSlide->Timing();
       }
-      m_FadeValue = SlideFadeValue(t - m_SlideStartTime, timing);
+      m_FadeValue = SlideFadeValue(float(t - m_SlideStartTime), timing);
       m_FadeQuad->SetColorQuadAlphas(m_FadeValue, m_FadeValue, m_FadeValue, m_FadeValue);
     }
   } else {

@@ -40,7 +40,9 @@ public:
   virtual void Render(bool perMonitor);
   virtual void OnDeviceLost();
   virtual void OnDeviceReset();
-  virtual void UpdateFrame(float t);
+  // t: the show time in seconds. It and every absolute time kept here are doubles, so a
+  // slide's elapsed time is as fine after days as in the first minute.
+  virtual void UpdateFrame(double t);
   virtual void ActivateSlide();
   virtual void GetScreenRect(QuadVertices& quad);
 
@@ -60,12 +62,12 @@ public:
   const std::vector<DS_SharedRef<DS_SlideContainer>>& Slides() const { return m_Slides; }
   const std::vector<DS_SharedRef<DS_AudioFile>>& AudioFiles() const { return m_AudioFiles; }
   DS_SlideContainer* CurrentSlide() const { return m_CurrentSlide.get(); }
-  float SlideStartTime() const { return m_SlideStartTime; }
+  double SlideStartTime() const { return m_SlideStartTime; }
   unsigned NextIndex() const { return m_NextIndex; }
   // The shown slide's place in Slides() and the seconds into it at the last update (the
   // first slide starts at the end of its fade-in); only meaningful once CurrentSlide() is set.
   unsigned CurrentIndex() const { return m_CurrentIndex; }
-  float CurrentElapsed() const { return m_LastUpdateTime - m_SlideStartTime; }
+  float CurrentElapsed() const { return float(m_LastUpdateTime - m_SlideStartTime); }
   DS_ScreenQuad* FadeQuad() const { return m_FadeQuad; }
   // The fade value of the last update.
   float FadeValue() const { return m_FadeValue; }
@@ -76,10 +78,10 @@ private:
   DS_SharedRef<DS_SlideContainer> m_CurrentSlide;
   std::vector<DS_SharedRef<DS_SlideContainer>> m_Slides;
   std::vector<DS_SharedRef<DS_AudioFile>> m_AudioFiles;
-  float m_SlideStartTime = 0.0f;
+  double m_SlideStartTime = 0.0;
   unsigned m_NextIndex = 1;
   unsigned m_CurrentIndex = 0;
-  float m_LastUpdateTime = 0.0f;
+  double m_LastUpdateTime = 0.0;
   DS_ScreenQuad* m_FadeQuad = nullptr;
   float m_FadeValue = 0.0f;
 };

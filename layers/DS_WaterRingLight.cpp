@@ -167,13 +167,13 @@ void DS_WaterRingLight::OnDeviceLost() {
 // ---------------------------------------------------------------------------------------
 // Frame
 
-void DS_WaterRingLight::UpdateFrame(float time) {
+void DS_WaterRingLight::UpdateFrame(double time) {
   m_Camera.Update(time);
   // A restarted slide runs its time backwards: the next drop then counts from the new time.
   if (time < m_LastDropTime) m_LastDropTime = time;
   // A rate of 0 (an infinite interval) lets no drop fall.
   const float rate = dropRate.Derived();
-  if (rate > 0.0f && time - m_LastDropTime > 1.0f / rate) {
+  if (rate > 0.0f && float(time - m_LastDropTime) > 1.0f / rate) {
     m_Grid->Drop();
     m_LastDropTime = time;
   }

@@ -32,7 +32,7 @@ public:
   void OnDeviceLost() override;
   void FinishFrame(bool perMonitor) override;
   void DrawPicture(bool perMonitor) override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   void Resize(unsigned width, unsigned height) override;
   void SetViewMode(int mode) override;
   void DrawFadeQuad(DS_ScreenQuad* quad) override;
@@ -58,7 +58,7 @@ public:
   const D3DXMATRIX& EyeMatrix() const { return m_Eye; }
   const D3DXMATRIX& ViewMatrix() const { return m_View; }
   const D3DXMATRIX& ProjectionMatrix() const { return m_Projection; }
-  float LastDropTime() const { return m_LastDropTime; }
+  double LastDropTime() const { return m_LastDropTime; }
   D3DXVECTOR3 EyePosition() const { return D3DXVECTOR3(m_Eye._41, m_Eye._42, m_Eye._43); }
 
   static constexpr unsigned kVersion = 2;
@@ -89,5 +89,5 @@ private:
   D3DXMATRIX m_View;
   D3DXMATRIX m_Eye;
   D3DXMATRIX m_Projection;
-  float m_LastDropTime = 0.0f;
+  double m_LastDropTime = 0.0;
 };

@@ -110,8 +110,10 @@ Alphas HazeAlphas(float alpha, float fade) {
 
 D3DCOLOR TintColour(unsigned long stored) { return MediaColor::ColorToARGB(stored, 0); }
 
-void BumpMatrix(float t, float (&m)[4]) {
-  const float a = t * 0.5f * 9.0f;
+void BumpMatrix(double t, float (&m)[4]) {
+  // The angle is reduced to one turn in double: the ripple clock grows for days, and a
+  // float angle of that size would turn in coarse jumps.
+  const float a = float(std::fmod(t * 0.5 * 9.0, 2.0 * 3.14159265358979323846));
   const float c = std::cos(a), s = std::sin(a);
   m[0] = 0.04f * c;
   m[1] = -0.04f * s;
@@ -453,7 +455,7 @@ void FakeLake2D::OnDeviceReset() {
 // ---------------------------------------------------------------------------------------
 // Frame
 
-void FakeLake2D::UpdateFrame(float time) {
+void FakeLake2D::UpdateFrame(double time) {
   m_Camera.Update(time);
   m_RippleSpeed.Advance(time);
   LakeLayout::BumpMatrix(m_RippleSpeed.Time(), m_BumpMatrix);

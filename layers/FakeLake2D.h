@@ -68,7 +68,7 @@ Alphas HazeAlphas(float alpha, float fade);
 D3DCOLOR TintColour(unsigned long stored);
 
 // BUMPENVMAT00, 01, 10, 11 at the ripple clock t: a rotation by 4.5 t scaled by 0.04.
-void BumpMatrix(float t, float (&m)[4]);
+void BumpMatrix(double t, float (&m)[4]);
 
 // The grey (128) overlay of the bump generation, in place on w x h pixels (0xAARRGGBB,
 // row by row): its alpha runs from `grey` along the top edge to 0 along the bottom edge,
@@ -94,7 +94,7 @@ public:
   void CreateDeviceObjects() override;
   void OnDeviceReset() override;
   void DrawPicture(bool perMonitor) override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   bool CollectBounds(DS_BoundsList& bounds) override;
   void OnImageChanged() override;
 

@@ -54,7 +54,7 @@ void FakeUndervater::FinishFrame(bool perMonitor) {
   if (!perMonitor && g_StageView && g_Device) g_StageView->RenderBorders();
 }
 
-void FakeUndervater::UpdateFrame(float time) {
+void FakeUndervater::UpdateFrame(double time) {
   m_Camera.Update(time);
   m_Effect.UpdateFrame(time);
 }

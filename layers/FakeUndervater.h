@@ -17,7 +17,7 @@ public:
 
   void CreateDeviceObjects() override;
   void FinishFrame(bool perMonitor) override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   bool CollectBounds(DS_BoundsList& bounds) override;
   bool NeedsSceneTexture() override;
 

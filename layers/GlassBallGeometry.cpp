@@ -22,13 +22,13 @@ DS_GlassBallClock& DS_GlassBallClock::Shared() {
   return clock;
 }
 
-void DS_GlassBallClock::Step(int animation, float now, float speed) {
+void DS_GlassBallClock::Step(int animation, double now, float speed) {
   if (animation == 0) return;
   if (!started) {
     lastTime = now;
     started = true;
   }
-  phase += (now - lastTime) * speed * 0.0625f;
+  phase += float(now - lastTime) * speed * 0.0625f;
   lastTime = now;
 }
 
@@ -38,12 +38,12 @@ double Fraction(double x) { return x - std::floor(x); }
 
 }  // namespace
 
-float GlassBallSwing(float phase) {
+float GlassBallSwing(double phase) {
   const double f = Fraction(double(phase) / 2.0);
   return float(2.0 * std::fabs(2.0 * f - 1.0) - 1.0);
 }
 
-float GlassBallScrollFraction(int animation, float phase) {
+float GlassBallScrollFraction(int animation, double phase) {
   if (animation == 1) return float(Fraction(-double(phase) / 2.0));
   if (animation == 2) return float(Fraction(double(phase) / 2.0));
   return 0.0f;

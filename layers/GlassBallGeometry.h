@@ -21,21 +21,22 @@ DS_GlassBallMetrics ComputeGlassBallMetrics(unsigned size, unsigned swingAmount,
 // The swing and scroll clock, kept once for the whole process: every glass-ball layer
 // reads and advances the same phase, so the ball keeps its swing across slides.
 struct DS_GlassBallClock {
-  float phase = 0.0f;
-  float lastTime = 0.0f;
+  // Double: the phase and the last time grow with the show, for days.
+  double phase = 0.0;
+  double lastTime = 0.0;
   bool started = false;
 
   static DS_GlassBallClock& Shared();
   // One frame's step for the animation (0 none, 1 and 2 scroll, 3 swing) at time now.
   // Animation 0 leaves the clock as it is.
-  void Step(int animation, float now, float speed);
+  void Step(int animation, double now, float speed);
 };
 
 // 2 |2f - 1| - 1 with f the fraction of phase / 2: a triangle wave between -1 and 1.
-float GlassBallSwing(float phase);
+float GlassBallSwing(double phase);
 // The scroll of animations 1 (left) and 2 (right) as a fraction of the screen width in
 // [0, 1): s = -phase / 2 or phase / 2, f = s - floor(s). Other animations: 0.
-float GlassBallScrollFraction(int animation, float phase);
+float GlassBallScrollFraction(int animation, double phase);
 
 // Generated textures. The sphere bump map: 256 x 256 texels, each (v << 16) | (u & 0xFFFF)
 // with u, v signed 16-bit slopes; the circle mask: 1024 x 1024 alpha bytes; the gradient:

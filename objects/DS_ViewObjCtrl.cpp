@@ -107,8 +107,8 @@ D3DXVECTOR3 DS_ViewObjCtrl::RandomPointInside(const DS_SpriteState& sprite) cons
   return D3DXVECTOR3(x, y, 0.0f);
 }
 
-void DS_ViewObjCtrl::UpdateTiming(float t) {
-  const float raw = std::fabs(t - m_LastTime);
+void DS_ViewObjCtrl::UpdateTiming(double t) {
+  const float raw = std::fabs(float(t - m_LastTime));
   m_ShortStep = raw > 0.1f ? 0.1f : raw;
   const float step = raw > 0.2f ? 0.2f : raw;
   m_FrameStep = step * (float(m_Speed.Get()) * 0.02f);
@@ -137,8 +137,8 @@ void DS_ViewObjCtrl::Reset() {
   DS_ABObj_Constructor::Reset();
   m_FrameStep = 0.0f;
   m_ShortStep = 0.0f;
-  m_LastTime = 0.0f;
-  m_AccumulatedTime = 0.0f;
+  m_LastTime = 0.0;
+  m_AccumulatedTime = 0.0;
 }
 
 bool DS_ViewObjCtrl::ReadPart(DS_IOF_Virtual& archive) {

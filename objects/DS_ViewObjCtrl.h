@@ -61,13 +61,14 @@ public:
   D3DXVECTOR3 RandomPoint() const;
   // Two draws (x, then y) keeping the sprite's half extents inside the area.
   D3DXVECTOR3 RandomPointInside(const DS_SpriteState& sprite) const;
-  // Advances the timing record to the time-line clock t.
-  void UpdateTiming(float t);
+  // Advances the timing record to the time-line clock t. The clock and the accumulated
+  // time are doubles: both grow with the show, for days.
+  void UpdateTiming(double t);
 
   float FrameStep() const { return m_FrameStep; }
-  float AccumulatedTime() const { return m_AccumulatedTime; }
+  double AccumulatedTime() const { return m_AccumulatedTime; }
   float ShortStep() const { return m_ShortStep; }
-  float LastTime() const { return m_LastTime; }
+  double LastTime() const { return m_LastTime; }
 
   static constexpr unsigned kVersion = 2;
 
@@ -76,10 +77,10 @@ public:
   bool m_ViewFlag = false;
   float m_NormLeft = 0.0f, m_NormRight = 1.0f, m_NormTop = 0.0f, m_NormBottom = 1.0f;
   float m_FrameStep = 0.0f;
-  float m_AccumulatedTime = 0.0f;
+  double m_AccumulatedTime = 0.0;
   float m_ShortStep = 0.0f;
   DS_ParamBinder m_EdgeBinder;
-  float m_LastTime = 0.0f;
+  double m_LastTime = 0.0;
 
 private:
   void AttachEdgeListener(void (DS_ViewObjCtrl::*function)(int), MediaParamT<int>& edge);

@@ -31,7 +31,7 @@ void OnDeviceLost(void*) {
 
 void OnFrameMove(IDirect3DDevice9*, double time, float, void*) {
   if (g_RenderHost && g_RenderHost->GetSceneRoot())
-    g_RenderHost->GetSceneRoot()->UpdateFrame(float(time));
+    g_RenderHost->GetSceneRoot()->UpdateFrame(time);
 }
 
 void OnFrameRender(IDirect3DDevice9*, double, float, void*) {

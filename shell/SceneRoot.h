@@ -14,7 +14,9 @@ class SceneRoot {
   virtual ~SceneRoot() = default;
   virtual void OnDeviceLost() = 0;
   virtual void OnDeviceReset() = 0;
-  virtual void UpdateFrame(float t) = 0;
+  // t: the player's show time in seconds, a double all the way down (a float of days
+  // cannot tell one frame from the next).
+  virtual void UpdateFrame(double t) = 0;
   virtual void Render(bool perMonitor) = 0;
   virtual float GetAspectRatio() const = 0;
   virtual void SetPicturePosition(int mode) = 0;

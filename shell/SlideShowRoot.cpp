@@ -13,7 +13,7 @@ class SlideShowRoot : public SceneRoot {
 
   void OnDeviceLost() override { root_->OnDeviceLost(); }
   void OnDeviceReset() override { root_->OnDeviceReset(); }
-  void UpdateFrame(float t) override { root_->UpdateFrame(t); }
+  void UpdateFrame(double t) override { root_->UpdateFrame(t); }
   void Render(bool perMonitor) override { root_->Render(perMonitor); }
   float GetAspectRatio() const override { return root_->GetAspectRatio(); }
   void SetPicturePosition(int mode) override { root_->SetPicturePosition(mode); }

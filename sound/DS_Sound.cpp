@@ -167,7 +167,7 @@ void DS_WAV_Constructor::Play(bool loop) {
   if (m_Buffer && m_Buffer->SetCurrentPosition(0)) m_Buffer->Play(loop ? DSBPLAY_LOOPING : 0);
 }
 
-void DS_WAV_Constructor::UpdateFrame(float) {
+void DS_WAV_Constructor::UpdateFrame(double) {
   if (!m_Buffer) return;
   DWORD status = 0;
   if (!m_Buffer->GetStatus(&status)) return;
@@ -261,7 +261,7 @@ void DS_MP3_Constructor::ApplyBalance() {
   if (MediaGraph* g = Graph()) g->PutBalance(Mp3Balance(m_Balance.Get()));
 }
 
-void DS_MP3_Constructor::UpdateFrame(float) {
+void DS_MP3_Constructor::UpdateFrame(double) {
   MediaGraph* g = Graph();
   if (!g) return;
   int state = m_TimeLine->GetState();
@@ -292,6 +292,6 @@ void DS_Sound::SetVisible(bool visible) {
   DS_ABObj::SetVisible(visible);
 }
 
-void DS_Sound::UpdateFrame(float objectTime) {
+void DS_Sound::UpdateFrame(double objectTime) {
   if (m_Enabled && m_Sound) m_Sound->UpdateFrame(objectTime);
 }

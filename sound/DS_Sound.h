@@ -32,7 +32,7 @@ public:
   virtual bool LoadResources() = 0;
   virtual void Stop() = 0;
   // Starts or stops the sound as the time line's state asks.
-  virtual void UpdateFrame(float time) = 0;
+  virtual void UpdateFrame(double time) = 0;
   virtual DS_Sound_Ctrl* Clone() const = 0;
 
   // The "DS_Sound_Ctrl" record: class name, version, then its fields at that version.
@@ -66,7 +66,7 @@ public:
   DS_PreviewImage GetPreviewImage(bool play);
   bool LoadResources() override;
   void Stop() override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   DS_Sound_Ctrl* Clone() const override { return new DS_WAV_Constructor(*this); }
 
   // Reads the document's bytes, sets the time line to the sound's length and fills a
@@ -116,7 +116,7 @@ public:
 
   bool LoadResources() override;
   void Stop() override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   DS_Sound_Ctrl* Clone() const override { return new DS_MP3_Constructor(*this); }
 
   bool Restart();
@@ -146,7 +146,7 @@ public:
   // Disabling stops the sound.
   void SetVisible(bool visible) override;
   int GetObjectKind() override { return 1; }
-  void UpdateFrame(float objectTime) override;
+  void UpdateFrame(double objectTime) override;
 
   DS_Sound_Ctrl* Sound() const { return m_Sound; }
   bool IsEnabled() const { return m_Enabled; }

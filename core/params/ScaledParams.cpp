@@ -14,9 +14,9 @@ MediaSpeedParam& MediaSpeedParam::operator=(const MediaSpeedParam& other) {
   return *this;
 }
 
-void MediaSpeedParam::Advance(float now) {
+void MediaSpeedParam::Advance(double now) {
   if (m_LastTime > now) m_LastTime = now;  // time ran backwards
-  float step = now - m_LastTime;
+  float step = float(now - m_LastTime);
   if (step > kMaxStep) step = kMaxStep;
   step = m_Derived * step;
   m_LastStep = step;
@@ -24,8 +24,10 @@ void MediaSpeedParam::Advance(float now) {
   m_LastTime = now;
 }
 
-unsigned PerSecondCounter::Count(float now) {
-  const int n = SaturateToInt(double(m_Derived) * double(now - m_LastTime));
+unsigned PerSecondCounter::Count(double now) {
+  // The difference is taken in double (both times may be days large), then rounded to a
+  // float step as it always was: a step of exactly 1 / rate must still count one.
+  const int n = SaturateToInt(double(m_Derived) * float(now - m_LastTime));
   if (n == 0) return 0;
   m_LastTime = now;
   return n > 0 ? unsigned(n) : 0u;

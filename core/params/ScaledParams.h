@@ -91,24 +91,26 @@ public:
         m_Accumulated(other.m_Accumulated), m_LastTime(other.m_LastTime) {}
   MediaSpeedParam& operator=(const MediaSpeedParam& other);
 
-  // Advances the clock to the absolute time now (seconds).
-  void Advance(float now);
+  // Advances the clock to the absolute time now (seconds). The times are doubles: a show
+  // runs for days, and a float of some hundred thousand seconds cannot tell one frame from
+  // the next.
+  void Advance(double now);
 
   float LastStep() const { return m_LastStep; }
-  float Time() const { return m_Accumulated; }
-  float LastTime() const { return m_LastTime; }
-  void ResetClock(float time = 0.0f) {
+  double Time() const { return m_Accumulated; }
+  double LastTime() const { return m_LastTime; }
+  void ResetClock(double time = 0.0) {
     m_LastStep = 0.0f;
     m_Accumulated = time;
-    m_LastTime = 0.0f;
+    m_LastTime = 0.0;
   }
 
   static constexpr float kMaxStep = 0.2f;
 
 private:
   float m_LastStep = 0.0f;
-  float m_Accumulated = 0.0f;
-  float m_LastTime = 0.0f;
+  double m_Accumulated = 0.0;
+  double m_LastTime = 0.0;
 };
 
 // A rate per second; Count tells how many events are due.
@@ -122,13 +124,13 @@ public:
   // n = (rate x (now - last time)) truncated toward zero; when n is not 0 the last time
   // becomes now. A negative n (the clock ran backwards) resynchronises and yields 0, so
   // callers never see a negative or wrapped count.
-  unsigned Count(float now);
+  unsigned Count(double now);
 
-  float LastTime() const { return m_LastTime; }
-  void SetLastTime(float time) { m_LastTime = time; }
+  double LastTime() const { return m_LastTime; }
+  void SetLastTime(double time) { m_LastTime = time; }
 
 private:
-  float m_LastTime = 0.0f;
+  double m_LastTime = 0.0;
 };
 
 // The falling-star emitters' rate: the same as its base, a class of its own.

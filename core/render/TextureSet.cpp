@@ -91,7 +91,7 @@ DS_TextureRecord DS_TextureSet::GetFirstTexture() const
   return r;
 }
 
-bool DS_TextureSet::Step(float now, int direction)
+bool DS_TextureSet::Step(double now, int direction)
 {
   if (now < lastSwitch) lastSwitch = now;
   // Delays come from the document and textures from loads that may have failed: only
@@ -99,7 +99,7 @@ bool DS_TextureSet::Step(float now, int direction)
   const size_t n = std::min(delays.size(), textures.size());
   if (n == 0) return false;
   if (frame < 0 || static_cast<size_t>(frame) >= n) frame = 0;
-  if (!(now - lastSwitch > delays[static_cast<size_t>(frame)])) return false;
+  if (!(float(now - lastSwitch) > delays[static_cast<size_t>(frame)])) return false;
   lastSwitch = now;
   const int count = static_cast<int>(n);
   const int before = frame;
@@ -107,5 +107,5 @@ bool DS_TextureSet::Step(float now, int direction)
   return frame != before;
 }
 
-bool DS_TextureSet::AdvanceFrame(float now) { return Step(now, +1); }
-bool DS_TextureSet::RewindFrame(float now) { return Step(now, -1); }
+bool DS_TextureSet::AdvanceFrame(double now) { return Step(now, +1); }
+bool DS_TextureSet::RewindFrame(double now) { return Step(now, -1); }

@@ -11,7 +11,7 @@ struct DS_TextureSet {
   UINT width = 0;
   UINT height = 0;
   float aspect = 1.0f;
-  float lastSwitch = 0.0f;  // time of the last frame switch
+  double lastSwitch = 0.0;  // clock time of the last frame switch (clocks run for days)
   int frame = 0;            // current frame index
 
   DS_TextureSet() = default;
@@ -41,9 +41,9 @@ struct DS_TextureSet {
   // the last switch; a time earlier than the last switch restarts the delay from it.
   // Returns true when the frame changed. Only frames that have both a texture slot and a
   // delay take part, so the index never leaves the texture list.
-  bool AdvanceFrame(float now);
-  bool RewindFrame(float now);
+  bool AdvanceFrame(double now);
+  bool RewindFrame(double now);
 
 private:
-  bool Step(float now, int direction);
+  bool Step(double now, int direction);
 };

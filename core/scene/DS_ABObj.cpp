@@ -39,7 +39,7 @@ void DS_ABObj_Constructor::WritePart(DS_IOF_Virtual& archive) {
   m_TimeLine->Write(archive);
 }
 
-void DS_ABObj::AdvanceTime(float t) {
+void DS_ABObj::AdvanceTime(double t) {
   if (!m_Description) return;
   DS_TimeLineControl& timeLine = m_Description->TimeLine();
   UpdateFrame(timeLine.Cycle().Update(t, timeLine));

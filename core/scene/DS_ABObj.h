@@ -95,12 +95,13 @@ public:
   virtual bool CollectBounds(DS_BoundsList& bounds) {
     return m_Description ? m_Description->CollectBounds(bounds) : false;
   }
-  // Advances the object to the given object time (seconds of its own clock).
-  virtual void UpdateFrame(float objectTime) = 0;
+  // Advances the object to the given object time (seconds of its own clock; a double,
+  // since the clock follows the show's time for days).
+  virtual void UpdateFrame(double objectTime) = 0;
 
   // Advances the description's time line to the absolute time t and updates the object
   // with the resulting object clock.
-  void AdvanceTime(float t);
+  void AdvanceTime(double t);
   // Stores the slide-looped time in the description's time line.
   void SetLoopTime(float seconds);
 

@@ -31,34 +31,34 @@ int DS_TimeInterval::GetState(float x) const {
 // ---------------------------------------------------------------------------------------
 // Cycle states
 
-void AnimationState::Begin(float t, const DS_TimeLineControl& timeLine) {
+void AnimationState::Begin(double t, const DS_TimeLineControl& timeLine) {
   end = t + RandomRangeSeconds(timeLine.m_ShownTime);
 }
 
-void AnimationState_Invisible::Begin(float t, const DS_TimeLineControl& timeLine) {
+void AnimationState_Invisible::Begin(double t, const DS_TimeLineControl& timeLine) {
   end = t + RandomRangeSeconds(timeLine.m_HiddenTime);
 }
 
-void AnimationState_FadeIn::Begin(float t, const DS_TimeLineControl& timeLine) {
+void AnimationState_FadeIn::Begin(double t, const DS_TimeLineControl& timeLine) {
   start = t;
   end = t + timeLine.m_FadeInTime.Seconds();
 }
 
-float AnimationState_FadeIn::GetAlpha(float t) const {
+float AnimationState_FadeIn::GetAlpha(double t) const {
   // A zero-length fade-in is complete at once (0 / 0 would give NaN).
   if (!(end > start)) return 1.0f;
-  return (t - start) / (end - start);
+  return float(t - start) / float(end - start);
 }
 
-void AnimationState_FadeOut::Begin(float t, const DS_TimeLineControl& timeLine) {
+void AnimationState_FadeOut::Begin(double t, const DS_TimeLineControl& timeLine) {
   start = t;
   end = t + timeLine.m_FadeOutTime.Seconds();
 }
 
-float AnimationState_FadeOut::GetAlpha(float t) const {
+float AnimationState_FadeOut::GetAlpha(double t) const {
   // A zero-length fade-out is complete at once (0 / 0 would give NaN).
   if (!(end > start)) return 0.0f;
-  return 1.0f - (t - start) / (end - start);
+  return 1.0f - float(t - start) / float(end - start);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -77,14 +77,14 @@ DS_AnimationStateCycle::~DS_AnimationStateCycle() {
 }
 
 void DS_AnimationStateCycle::Reset() {
-  m_Clock = 0.0f;
-  m_PreviousTime = 0.0f;
-  for (AnimationState* state : m_States) state->end = 0.0f;
+  m_Clock = 0.0;
+  m_PreviousTime = 0.0;
+  for (AnimationState* state : m_States) state->end = 0.0;
   m_Current = m_States.begin();
 }
 
-float DS_AnimationStateCycle::Update(float t, const DS_TimeLineControl& timeLine) {
-  const float previous = m_PreviousTime;
+double DS_AnimationStateCycle::Update(double t, const DS_TimeLineControl& timeLine) {
+  const double previous = m_PreviousTime;
   m_PreviousTime = t;
   const int mode = timeLine.m_Mode.Get();
   if (mode == DS_TimeLineControl::kModeRandomCycle && t > (*m_Current)->end) {
@@ -92,7 +92,9 @@ float DS_AnimationStateCycle::Update(float t, const DS_TimeLineControl& timeLine
     if (++m_Current == m_States.end()) m_Current = m_States.begin();
     (*m_Current)->Begin(t, timeLine);
   }
-  float dt = t - previous;
+  // The step is the double difference used as a float, as it always was: only its size
+  // must not depend on how far into the show t lies.
+  float dt = float(t - previous);
   if (timeLine.m_FadeTarget.Get() == DS_TimeLineControl::kFadeClock) {
     if (mode == DS_TimeLineControl::kModeAlways) {
       // full speed

@@ -43,40 +43,41 @@ struct DS_TimeIntervalLess {
 
 using DS_TimeIntervalSet = std::set<DS_TimeInterval, DS_TimeIntervalLess>;
 
-// The shown state and the base of the others.
+// The shown state and the base of the others. Its times are absolute show times, kept in
+// double because the show runs for days.
 class AnimationState {
 public:
   virtual ~AnimationState() = default;
-  virtual float GetAlpha(float t) const { return 1.0f; }
-  virtual void Begin(float t, const DS_TimeLineControl& timeLine);
+  virtual float GetAlpha(double t) const { return 1.0f; }
+  virtual void Begin(double t, const DS_TimeLineControl& timeLine);
   virtual int GetStateCode() const { return kTimeLineVisible; }
 
-  float end = 0.0f;
+  double end = 0.0;
 };
 
 class AnimationState_Invisible : public AnimationState {
 public:
-  float GetAlpha(float t) const override { return 0.0f; }
-  void Begin(float t, const DS_TimeLineControl& timeLine) override;
+  float GetAlpha(double t) const override { return 0.0f; }
+  void Begin(double t, const DS_TimeLineControl& timeLine) override;
   int GetStateCode() const override { return kTimeLineInvisible; }
 };
 
 class AnimationState_FadeIn : public AnimationState {
 public:
-  float GetAlpha(float t) const override;
-  void Begin(float t, const DS_TimeLineControl& timeLine) override;
+  float GetAlpha(double t) const override;
+  void Begin(double t, const DS_TimeLineControl& timeLine) override;
   int GetStateCode() const override { return kTimeLineFadeIn; }
 
-  float start = 0.0f;
+  double start = 0.0;
 };
 
 class AnimationState_FadeOut : public AnimationState {
 public:
-  float GetAlpha(float t) const override;
-  void Begin(float t, const DS_TimeLineControl& timeLine) override;
+  float GetAlpha(double t) const override;
+  void Begin(double t, const DS_TimeLineControl& timeLine) override;
   int GetStateCode() const override { return kTimeLineFadeOut; }
 
-  float start = 0.0f;
+  double start = 0.0;
 };
 
 // The state machine of the random cycle and the object clock.
@@ -87,18 +88,19 @@ public:
   DS_AnimationStateCycle& operator=(const DS_AnimationStateCycle&) = delete;
   ~DS_AnimationStateCycle();
 
-  // Advances to the absolute time t and returns the object clock.
-  float Update(float t, const DS_TimeLineControl& timeLine);
+  // Advances to the absolute time t and returns the object clock. Both are doubles: the
+  // clock jumps to t after a reset and then grows with it, for days.
+  double Update(double t, const DS_TimeLineControl& timeLine);
   // Clock and previous time 0, every state's end 0, the hidden state current.
   void Reset();
 
   AnimationState& Current() const { return **m_Current; }
-  float PreviousTime() const { return m_PreviousTime; }
-  float Clock() const { return m_Clock; }
+  double PreviousTime() const { return m_PreviousTime; }
+  double Clock() const { return m_Clock; }
 
 private:
-  float m_PreviousTime = 0.0f;
-  float m_Clock = 0.0f;
+  double m_PreviousTime = 0.0;
+  double m_Clock = 0.0;
   std::list<AnimationState*> m_States;
   std::list<AnimationState*>::iterator m_Current;
 };

@@ -123,7 +123,7 @@ void AC_Butterfly::OnScaleChanged(unsigned scale) {
 
 void AC_Butterfly::Animate(DS_Frame* frame) {
   const float dt = m_Description ? m_Description->FrameStep() : 0.0f;
-  const float T = m_Description ? m_Description->AccumulatedTime() : 0.0f;
+  const double T = m_Description ? m_Description->AccumulatedTime() : 0.0;
   D3DXMATRIX world = frame->local;
   D3DXMATRIX m;
 
@@ -196,7 +196,7 @@ void AC_Butterfly::Animate(DS_Frame* frame) {
   }
 
   if (m_PreviousState == m_State) {
-    if (T - m_LastDecision > 0.25f) {
+    if (float(T - m_LastDecision) > 0.25f) {
       switch (std::rand() % 5) {
         case 0:
           m_State = 0;

@@ -85,6 +85,6 @@ public:
   D3DXMATRIX m_Scale;
   int m_PreviousState = 0;  // 0 flapping, 1 gliding
   int m_State = 0;
-  float m_LastDecision = 0.0f;
+  double m_LastDecision = 0.0;
   DS_ParamBinder m_Binder;
 };

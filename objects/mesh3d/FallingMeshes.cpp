@@ -13,7 +13,7 @@
 
 DS_REGISTER_OBJECT_READER(DS_3D_in_2D_array_Constructor);
 
-float g_LeafClock = 0.0f;
+double g_LeafClock = 0.0;
 
 namespace {
 
@@ -72,7 +72,7 @@ DS_SreamAnim::DS_SreamAnim(const DS_SreamAnimParams* params) : m_Params(params) 
 }
 
 void DS_SreamAnim::Animate(DS_Frame*) {
-  m_Step = std::fabs(g_LeafClock - m_LastTime);
+  m_Step = std::fabs(float(g_LeafClock - m_LastTime));
   m_LastTime = g_LeafClock;
   // A long stall (a paused slide, a slow frame) moves an instance no further than this.
   if (m_Step > kMaxStep) m_Step = kMaxStep;
@@ -108,7 +108,7 @@ void DS_SreamAnim::Animate(DS_Frame*) {
   // A rate of 0 never changes the drift. The threshold is a fraction: rates above 100
   // shorten the wait instead of making every frame a change.
   const unsigned rate = p.m_DriftChangeRate.Get();
-  if (rate != 0 && (g_LeafClock - m_LastChange) * float(p.m_Speed.Get()) * 0.1f > 100.0f / float(rate)) {
+  if (rate != 0 && float(g_LeafClock - m_LastChange) * float(p.m_Speed.Get()) * 0.1f > 100.0f / float(rate)) {
     m_LastChange = g_LeafClock;
     if (std::rand() & 1) m_Drift = RandomFloat(-1.0f, 1.0f);
   }
@@ -268,7 +268,7 @@ void DS_3D_in_2D_array::MatchInstanceCount() {
   }
 }
 
-void DS_3D_in_2D_array::UpdateFrame(float time) {
+void DS_3D_in_2D_array::UpdateFrame(double time) {
   g_LeafClock = time;
   m_Mesh.world = m_Mesh.local;
   for (DS_Frame* instance : m_Mesh.children)

@@ -16,7 +16,7 @@ class DS_3D_in_2D_array;
 
 // The time in seconds of the latest UpdateFrame of any 3D-in-2D array: every drifting
 // instance of the process reads it.
-extern float g_LeafClock;
+extern double g_LeafClock;
 
 // How the instances drift, sway and tumble.
 class DS_SreamAnimParams {
@@ -59,9 +59,9 @@ public:
 
   D3DXMATRIX m_Position;
   float m_Drift;           // sideways factor in [-1, 1]
-  float m_LastChange = 0;  // leaf clock of the last drift decision
+  double m_LastChange = 0;  // leaf clock of the last drift decision
   float m_SpeedFactor;     // in [0.07, 0.13]
-  float m_LastTime = 0;    // leaf clock of the previous update
+  double m_LastTime = 0;    // leaf clock of the previous update
   float m_Step = 0;        // the frame interval, at most kMaxStep
   const DS_SreamAnimParams* m_Params;  // the description's, not owned
 
@@ -115,7 +115,7 @@ public:
   ~DS_3D_in_2D_array() override;
 
   // Leaf clock := time; every instance's matrix from the mesh frame's.
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   // The layer's DrawMeshArray; nothing for a mesh that did not load or has no size.
   void Render(DS_ABRender& context) override;
   void OnRuntimeEvent(int, int) override {}

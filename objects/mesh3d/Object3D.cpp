@@ -96,7 +96,7 @@ void DS_3DObjArray::OnCountChanged(unsigned count) {
   m_Object->AttachInstances(m_Instances, m_Parts);
 }
 
-void DS_3DObjArray::UpdateFrame(float time) {
+void DS_3DObjArray::UpdateFrame(double time) {
   if (!m_Object) return;
   m_Object->UpdateTiming(time);
   for (DS_Frame* root : m_Instances)

@@ -68,7 +68,7 @@ public:
   ~DS_3DObjArray() override;
 
   void Render(DS_ABRender& context) override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
   bool HitTest(float x, float y) override;
   void OnRuntimeEvent(int, int) override {}
   void OnScreenSizeChanged() override {}

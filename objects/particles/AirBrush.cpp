@@ -139,7 +139,7 @@ void DS_CustomAirBrush::Render(DS_ABRender& context, DS_ParticlesObj&) {
   DrawSingleBatch(context, m_PictureFrames.CurrentTexture());
 }
 
-void DS_CustomAirBrush::UpdateFrame(float time, DS_ParticlesObj&) {
+void DS_CustomAirBrush::UpdateFrame(double time, DS_ParticlesObj&) {
   m_PictureClock.Advance(time);
   m_PictureFrames.AdvanceFrame(m_PictureClock.Time());
 }

@@ -14,7 +14,7 @@ public:
   bool IsSpriteObject() override { return false; }
   // Batch 0 with the current frame of image 0.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override {}
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override {}
   // The textured InitRuntime and one batch; with an effect, the mask's target as well.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Appends a painted particle at the point (the four values are the subclasses') and
@@ -50,7 +50,7 @@ public:
   // Batch 0 with the current frame of its own picture.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
   // Advances its clock and lets the picture's frames follow it; the quads stay.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // The textured InitRuntime, one batch, the picture's frames and aspect, the quads.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   DS_ParticleGenerator* Clone() override { return new DS_CustomAirBrush(*this); }

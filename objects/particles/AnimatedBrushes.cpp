@@ -22,10 +22,13 @@ constexpr int kAngleOffsetChannel = 9;
 
 float UnitDraw() { return float(rand()) / kRandMax; }
 
+constexpr double kTurn = 2.0 * 3.14159265358979323846;
+
 // sin(clock + phase / length). A phase from the document may be infinite or not a number;
-// such a band stands still rather than turning its quad into NaN corners.
-float Wave(float clock, float phase, float length) {
-  const float v = std::sin(clock + phase / length);
+// such a band stands still rather than turning its quad into NaN corners. The clock grows
+// for days: it is taken to one turn in double before it becomes a float angle.
+float Wave(double clock, float phase, float length) {
+  const float v = std::sin(float(std::fmod(clock, kTurn)) + phase / length);
   return std::isfinite(v) ? v : 0.0f;
 }
 
@@ -80,7 +83,7 @@ void DS_Bling::InitRuntime(DS_ParticlesObj& runtime) {
   }
 }
 
-void DS_Bling::UpdateFrame(float time, DS_ParticlesObj& runtime) {
+void DS_Bling::UpdateFrame(double time, DS_ParticlesObj& runtime) {
   m_TwinkleClock.Advance(time);
   m_SpinClock.Advance(time);
   const float dt = m_TwinkleClock.LastStep();
@@ -103,7 +106,8 @@ void DS_Bling::Fill(DS_ParticlesObj& runtime) {
     runtime.UnlockBatch(0);
     return;
   }
-  const float spin = m_SpinClock.Time();
+  // An angle: taken to one turn in double, so the glints spin smoothly after days.
+  const float spin = float(std::fmod(m_SpinClock.Time(), kTurn));
   const float timeLineAlpha = TimeLine().GetAlpha();
   size_t slot = 0;
   for (const Particle& p : m_Painted) {
@@ -181,7 +185,7 @@ void DS_TwinklingStars::InitRuntime(DS_ParticlesObj& runtime) {
   }
 }
 
-void DS_TwinklingStars::UpdateFrame(float time, DS_ParticlesObj&) {
+void DS_TwinklingStars::UpdateFrame(double time, DS_ParticlesObj&) {
   m_TwinkleClock.Advance(time);
   const float dt = m_TwinkleClock.LastStep();
   for (Particle& p : m_Painted) p.RunProcesses(dt);  // a star never dies
@@ -217,7 +221,7 @@ void DS_Aurora::InitRuntime(DS_ParticlesObj& runtime) {
   AcquireRenderTarget();
 }
 
-void DS_Aurora::UpdateFrame(float time, DS_ParticlesObj&) {
+void DS_Aurora::UpdateFrame(double time, DS_ParticlesObj&) {
   m_HeightClock.Advance(time);
   m_AlphaClock.Advance(time);
   m_SwayClock.Advance(time);

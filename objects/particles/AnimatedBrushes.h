@@ -23,7 +23,7 @@ public:
   void AddParticleAt(const D3DXVECTOR3& point, float a, float b, float c, float d) override;
   // Two batches, the mask target, and a glint per painted particle.
   void InitRuntime(DS_ParticlesObj& runtime) override;
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // Both batches into the mask, then the composite.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
   DS_ParticleGenerator* Clone() override { return new DS_Bling(*this); }
@@ -60,7 +60,7 @@ public:
   // One batch and a twinkle on every painted particle's size.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Steps the twinkles by the clock, then rebuilds the quads.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   DS_ParticleGenerator* Clone() override { return new DS_TwinklingStars(*this); }
 
   void Write(DS_IOF_Virtual& archive) override;
@@ -81,7 +81,7 @@ public:
   // One batch and the mask target.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Advances the three wave clocks, then rebuilds the bands.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // The batch into the mask, then the composite.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
   DS_ParticleGenerator* Clone() override { return new DS_Aurora(*this); }

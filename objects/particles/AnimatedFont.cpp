@@ -88,9 +88,9 @@ void DS_AnimatedFont::ApplyScale(DS_ParticlesObj& runtime) {
   }
 }
 
-void DS_AnimatedFont::UpdateFrame(float time, DS_ParticlesObj&) {
+void DS_AnimatedFont::UpdateFrame(double time, DS_ParticlesObj&) {
   m_FontClock.Advance(time);
-  const float now = m_FontClock.Time();
+  const double now = m_FontClock.Time();
   for (DS_TextureSet& set : m_LetterFrames) set.AdvanceFrame(now);
 }
 

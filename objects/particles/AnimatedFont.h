@@ -21,7 +21,7 @@ public:
   // in order; the letters' quads; the line's scale.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Advances the font's clock and steps every letter's frames against it.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // Each letter with its current frame on stage 0, one quad at a time, through the effect
   // when there is one (else the fixed pipeline). Letters without a picture, and a batch
   // without buffers, draw nothing.

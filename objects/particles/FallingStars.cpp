@@ -29,14 +29,14 @@ void DS_FallingStars::InitRuntime(DS_ParticlesObj& runtime) {
   runtime.SetBatchCount(kBatchCount);
 }
 
-void DS_FallingStars::UpdateFrame(float time, DS_ParticlesObj& runtime) {
+void DS_FallingStars::UpdateFrame(double time, DS_ParticlesObj& runtime) {
   DS_ParticleGenerator::UpdateFrame(time, runtime);
   EmitStars();
   FillStars(runtime);
 }
 
 void DS_FallingStars::EmitStars() {
-  const float t = m_Clock.Time();
+  const double t = m_Clock.Time();
   EmitAlongPaths(t);
   // Stars per second times the time since the last star time, doubled: the draw below
   // averages half of it. Count saturates, so a huge rate or a long gap cannot overflow.

@@ -21,7 +21,7 @@ public:
   // stored list holds only stars from then on); four batches.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // The base update (clock, processes, the dead removed), then EmitStars and FillStars.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // Particle mask (stars, trails), glow mask (trail glows, star glows), then "Main".
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
   // The composite always reads the scene drawn so far.

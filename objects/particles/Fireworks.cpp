@@ -41,7 +41,7 @@ void DS_Firework::InitRuntime(DS_ParticlesObj& runtime) {
   runtime.SetBatchCount(kBatchCount);
 }
 
-void DS_Firework::UpdateFrame(float time, DS_ParticlesObj& runtime) {
+void DS_Firework::UpdateFrame(double time, DS_ParticlesObj& runtime) {
   m_OriginClock.Advance(time);
   UpdateSparks(m_OriginClock.LastStep());
   FillSparks(runtime);
@@ -57,7 +57,7 @@ bool DS_Firework::AddSpark(float life) {
 void DS_Firework::UpdateSparks(float dt) {
   UpdateParticleList(m_Stored, dt);
   UpdateParticleList(m_Live, dt);
-  const float clock = m_OriginClock.Time();
+  const double clock = m_OriginClock.Time();
   EmitAlongPaths(clock);
 
   DS_TimeLineControl& timeLine = TimeLine();
@@ -77,7 +77,7 @@ void DS_Firework::UpdateSparks(float dt) {
     AddSpark(0.5f);
     const unsigned count = m_SparkCount.Get();
     // With no sparks per half second the first spark is the only one.
-    m_NextSparkTime = count > 0 ? clock + 0.5f / float(count) : std::numeric_limits<float>::infinity();
+    m_NextSparkTime = count > 0 ? clock + 0.5f / float(count) : std::numeric_limits<double>::infinity();
   }
 }
 

@@ -25,7 +25,7 @@ public:
   // stored particles deleted; two batches.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // The origin clock; UpdateSparks with its step; FillSparks.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // Spark mask (batch 0), glow mask (batch 1), both with image 0, then "Main".
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
   // The composite lays the scene drawn so far under the sparks whatever the blend mode,
@@ -45,7 +45,7 @@ public:
   UINTSclaleTo<float> m_GlowScale{0u, 0.04f, 1.0f};
   UINTSclaleTo<float> m_Gravity{0u, 4.0f, 0.0f};  // not stored
   unsigned char m_Armed = 1;   // a burst is due at the next appearance
-  float m_NextSparkTime = 0.0f;  // fountain: origin clock time of the next spark
+  double m_NextSparkTime = 0.0;  // fountain: origin clock time of the next spark (it grows for days)
 };
 
 class DS_FireworkSimple : public DS_Firework {

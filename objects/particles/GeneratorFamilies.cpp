@@ -355,7 +355,7 @@ DS_ParticleOriginGenerator::~DS_ParticleOriginGenerator() {
   m_Particles.clear();
 }
 
-void DS_ParticleOriginGenerator::UpdateFrame(float time, DS_ParticlesObj&) {
+void DS_ParticleOriginGenerator::UpdateFrame(double time, DS_ParticlesObj&) {
   m_OriginClock.Advance(time);
   EmitParticles(m_OriginClock.LastStep());
 }

@@ -160,7 +160,7 @@ public:
   ~DS_ParticleOriginGenerator() override;
 
   // Advances its clock; EmitParticles(clock step).
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // Life := scaled life, velocity := the sector's random unit direction x 100, position
   // := centre; no actions.
   virtual OriginParticle* CreateParticle();

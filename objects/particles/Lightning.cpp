@@ -48,10 +48,10 @@ void DS_LightningGN::InitRuntime(DS_ParticlesObj& runtime) {
 
 void DS_LightningGN::Reset() {
   DS_ABObj_Constructor::Reset();
-  m_BoltClock = 0.0f;
+  m_BoltClock = 0.0;
 }
 
-void DS_LightningGN::UpdateFrame(float time, DS_ParticlesObj& runtime) {
+void DS_LightningGN::UpdateFrame(double time, DS_ParticlesObj& runtime) {
   m_BoltClock = time;
   if (TimeLine().GetState() == kTimeLineInvisible) {
     m_Shown = 0;
@@ -194,7 +194,7 @@ float DS_LightningGN::Brightness(float phase) const {
     case kTimeLineFadeOut:
       return alpha * alpha;
     case kTimeLineVisible: {
-      const float noise = float(FractalNoise1D(double(m_BoltClock) * 1000.0, 75.0, 0.5, 4));
+      const float noise = float(FractalNoise1D(m_BoltClock * 1000.0, 75.0, 0.5, 4));
       return 1.0f - (noise + 1.0f) * m_Flicker.Derived() * 0.5f;
     }
     case kTimeLineFadeIn:

@@ -48,7 +48,7 @@ public:
   // The textured InitRuntime, the first bolt, the mask target, three batches.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Clock; a new bolt on each appearance; FillGeometry (also while hidden).
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // Core mask (batch 0), glow mask (batch 1), then "Main"; nothing without the effect or
   // without image 0.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
@@ -90,7 +90,7 @@ public:
   MediaParamT<int> m_RandomEachTime{0};
 
   BoltList m_Bolt;
-  float m_BoltClock = 0.0f;  // object time of the last update, seconds
+  double m_BoltClock = 0.0;  // object time of the last update, seconds (it grows for days)
   unsigned char m_Shown = 0;  // a bolt was built for the current appearance
 
 private:

@@ -172,7 +172,7 @@ DS_ParticleGenerator::DS_ParticleGenerator(const DS_ParticleGenerator& other)
 
 DS_ParticleGenerator::~DS_ParticleGenerator() = default;
 
-void DS_ParticleGenerator::UpdateFrame(float time, DS_ParticlesObj&) {
+void DS_ParticleGenerator::UpdateFrame(double time, DS_ParticlesObj&) {
   m_Clock.Advance(time);
   const float dt = m_Clock.LastStep();
   UpdateParticleList(m_Stored, dt);
@@ -187,7 +187,7 @@ void DS_ParticleGenerator::UpdateParticleList(ParticleList& particles, float dt)
   }
 }
 
-void DS_ParticleGenerator::EmitAlongPaths(float t) {
+void DS_ParticleGenerator::EmitAlongPaths(double t) {
   // The count saturates and a clock that ran backwards yields 0 (and resynchronises), so
   // a hostile rate never wraps into a huge loop.
   const unsigned n = m_EmissionRate.Count(t);
@@ -318,7 +318,7 @@ bool DS_ParticlesObj::CollectBounds(DS_BoundsList& bounds) {
   return false;
 }
 
-void DS_ParticlesObj::UpdateFrame(float time) {
+void DS_ParticlesObj::UpdateFrame(double time) {
   if (m_Generator) m_Generator->UpdateFrame(time, *this);
 }
 

@@ -65,7 +65,7 @@ public:
 
   virtual void Render(DS_ABRender& context, DS_ParticlesObj& runtime) = 0;
   // Advances the clock; UpdateParticleList on the stored, then the live particles.
-  virtual void UpdateFrame(float time, DS_ParticlesObj& runtime);
+  virtual void UpdateFrame(double time, DS_ParticlesObj& runtime);
   // Called once by the runtime object's constructor.
   virtual void InitRuntime(DS_ParticlesObj& runtime) = 0;
   virtual bool HitTest(float x, float y) { return false; }
@@ -84,7 +84,7 @@ public:
   // Emits live particles along the stored particles' motion since the last step, at the
   // scaled emission rate against the clock time t. Never more than the live list's room
   // (kMaxParticlesPerList) in one call.
-  void EmitAlongPaths(float t);
+  void EmitAlongPaths(double t);
   // RunProcesses(dt) on each particle from the front; a false vote erases it.
   static void UpdateParticleList(ParticleList& particles, float dt);
 
@@ -122,7 +122,7 @@ public:
   bool HitTest(float x, float y) override;
   // Every reserved quad slot's rectangle, batch by batch; returns false.
   bool CollectBounds(DS_BoundsList& bounds) override;
-  void UpdateFrame(float time) override;
+  void UpdateFrame(double time) override;
 
   // Resizes batches, bounds and counts to n entries; new batches have no buffers.
   void SetBatchCount(size_t n);

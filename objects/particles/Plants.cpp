@@ -63,7 +63,7 @@ void DS_SingleRectGN::WritePart(DS_IOF_Virtual& archive) {
 // =======================================================================================
 // DS_Plant
 
-void DS_Plant::UpdateFrame(float time, DS_ParticlesObj&) { m_SwaySpeed.Advance(time); }
+void DS_Plant::UpdateFrame(double time, DS_ParticlesObj&) { m_SwaySpeed.Advance(time); }
 
 void DS_Plant::EffectColour(float colour[4]) const {
   const DS_TimeLineControl& timeLine = TimeLine();
@@ -85,7 +85,7 @@ void DS_Plant::SetSwayValues(Effect& effect, IDirect3DTexture9* texture) const {
   EffectColour(colour);
   effect.SetTechnique("Main");
   effect.SetTexture("Texture", texture);
-  effect.SetFloat("Time", m_SwaySpeed.Time());
+  effect.SetFloat("Time", float(m_SwaySpeed.Time()));  // as the effect always had it
   effect.SetFloat("Frequency", m_Frequency.Derived());
   effect.SetFloat("WMagnitude", m_WMagnitude.Derived());
   effect.SetFloat("BMagnitude", m_BMagnitude.Derived());

@@ -36,7 +36,7 @@ public:
 
   DS_ParticleGenerator* Clone() override { return new DS_Plant(*this); }
   // Advances the sway clock.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // The sway values on the effect, then batch 0; without an effect or a picture nothing.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
   // "Main" with "Texture", "Time", "Frequency", "WMagnitude", "BMagnitude" and "color".

@@ -35,7 +35,9 @@ void DS_RadialRays::InitRuntime(DS_ParticlesObj& runtime) {
 }
 
 float DS_RadialRays::TurnAngle() const {
-  const float t = m_TurnSpeed.Time();
+  // The angle is taken to one turn in double: the clock grows for days, and a float of
+  // that size would turn the rays in coarse jumps.
+  const float t = float(std::fmod(m_TurnSpeed.Time(), 2.0 * 3.14159265358979323846));
   switch (m_TurnMode.Get()) {
     case kTurnBackward:
       return -t;
@@ -46,7 +48,7 @@ float DS_RadialRays::TurnAngle() const {
   }
 }
 
-void DS_RadialRays::UpdateFrame(float time, DS_ParticlesObj&) {
+void DS_RadialRays::UpdateFrame(double time, DS_ParticlesObj&) {
   m_TurnSpeed.Advance(time);
   D3DXMatrixRotationZ(&m_Turn, TurnAngle());
 }

@@ -23,7 +23,7 @@ public:
   // rebuild.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Advances the turn clock and sets the turn matrix from the turn angle.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // Rebuild, then batch 0 through the mask with image ImageIndex (an index outside the
   // images draws without a texture). Nothing is drawn without an effect.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;

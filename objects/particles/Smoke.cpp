@@ -43,7 +43,7 @@ OriginParticle* DS_Smoke::CreateParticle() {
   return puff;
 }
 
-void DS_Smoke::UpdateFrame(float time, DS_ParticlesObj& runtime) {
+void DS_Smoke::UpdateFrame(double time, DS_ParticlesObj& runtime) {
   DS_ParticleOriginGenerator::UpdateFrame(time, runtime);
   if (m_Particles.empty()) return;
   FillPuffs(runtime);

@@ -19,7 +19,7 @@ public:
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // The origin clock and emission; then every puff into batch 0, unless none lives (the
   // batch then keeps the last frame's quads).
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override { DrawSpriteBatch(context, runtime); }
   // The base's puff plus the wind, five actions, size 0.5, alpha 0 and a random start
   // angle (draws: the base's direction, the spin rate, the start angle).

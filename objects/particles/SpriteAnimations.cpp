@@ -39,7 +39,7 @@ void SpriteSize(const DS_TexParticleGenerator& generator, float scale, float& wi
 
 DS_StaticAnimation::DS_StaticAnimation() { m_EffectLink.StoreKey(kResourceModuleName, ModuleId::kStaticAnimationEffect); }
 
-void DS_StaticAnimation::UpdateFrame(float time, DS_ParticlesObj&) {
+void DS_StaticAnimation::UpdateFrame(double time, DS_ParticlesObj&) {
   m_PlaySpeed.Advance(time);
   if (m_Frames.empty()) return;
   if (m_PlayBackwards.Get() != 0) m_Frames[0].RewindFrame(m_PlaySpeed.Time());
@@ -127,7 +127,7 @@ void DS_BrownAnimation::KeepWandererCount() {
   while (m_Stored.size() > target) m_Stored.pop_back();
 }
 
-void DS_BrownAnimation::UpdateFrame(float time, DS_ParticlesObj& runtime) {
+void DS_BrownAnimation::UpdateFrame(double time, DS_ParticlesObj& runtime) {
   m_AnimationSpeed.Advance(time);
   if (!m_Frames.empty()) m_Frames[0].AdvanceFrame(m_AnimationSpeed.Time());
   // Parameter changes reach the live sprites through the block.
@@ -278,7 +278,7 @@ void DS_PathAnimtion::InitRuntime(DS_ParticlesObj& runtime) {
   m_Walker.Restart();
 }
 
-void DS_PathAnimtion::UpdateFrame(float time, DS_ParticlesObj& runtime) {
+void DS_PathAnimtion::UpdateFrame(double time, DS_ParticlesObj& runtime) {
   m_WalkSpeed.Advance(time);
   m_AnimationSpeed.Advance(time);
   if (!m_Frames.empty()) m_Frames[0].AdvanceFrame(m_AnimationSpeed.Time());

@@ -19,7 +19,7 @@ public:
   DS_ParticleGenerator* Clone() override { return new DS_StaticAnimation(*this); }
   // Advances the playback clock; image 0's frames step with its time, backwards when
   // PlayBackwards is not 0.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // "Blend_Normal" with "Texture" and "Color" (colour 1, alpha times the time line's).
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
   void SetFrameValues(Effect& effect, IDirect3DTexture9* texture) const;
@@ -49,7 +49,7 @@ public:
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Frames step; the sprites wander (the base update); the list follows WandererCount;
   // one quad per sprite.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override { DrawSpriteBatch(context, runtime); }
 
   // The settings block the wandering processes read: the region's corners 0 and 3 and
@@ -123,7 +123,7 @@ public:
   // the first point; textures and effect; the stored particles dropped; one batch.
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Both clocks advance, frames step, then SpriteStep with the walking clock's step.
-  void UpdateFrame(float time, DS_ParticlesObj& runtime) override;
+  void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override { DrawSpriteBatch(context, runtime); }
 
   // Walks `step` pixels and writes the sprite's quad; when the batch cannot be locked

@@ -17,6 +17,7 @@ namespace {
 
 constexpr float kRandMax = 32767.0f;
 constexpr float kPi = 3.1415927f;
+constexpr double kPiDouble = 3.14159265358979323846;
 constexpr float kMaxLeanDegrees = 89.0f;
 
 float UnitDraw() { return float(rand()) / kRandMax; }
@@ -72,7 +73,8 @@ void DS_GrassConstructor::UpdateSprite(DS_SpriteState& s) {
   // The wave runs once across the picture; a picture of width 0 has no wave.
   const float width = PictureWidth();
   const float across = width != 0.0f ? s.position.x / width * 2.0f * kPi : 0.0f;
-  const float d = std::sin(AccumulatedTime() + SwayOffset(s) + across);
+  // The object time grows for days: taken to one turn in double before it joins the angle.
+  const float d = std::sin(float(std::fmod(AccumulatedTime(), 2.0 * kPiDouble)) + SwayOffset(s) + across);
   const float t = SwayLean(d * m_Sway);
   s.upAxis = D3DXVECTOR3(t, 1.0f, 0.0f);
   // The blade's bottom centre stays at its root while its top leans.
@@ -179,7 +181,7 @@ void DS_FlowerConstructor::ReadFields(DS_IOF_Virtual& archive, unsigned) {
 
 void DS_FlowerConstructor::UpdateSprite(DS_SpriteState& s) {
   // The animation clock, not the object time: the sway follows the animation speed.
-  const float d = std::sin(m_AnimationSpeed.Time() + s.velocity.y);
+  const float d = std::sin(float(std::fmod(m_AnimationSpeed.Time(), 2.0 * kPiDouble)) + s.velocity.y);
   const float t = SwayLean(d * m_Sway);
   const D3DXVECTOR3 lean(t, 1.0f, 0.0f);
   D3DXVec3TransformCoord(&s.upAxis, &lean, &m_RotationMatrix);

@@ -93,8 +93,8 @@ bool DS_DischargeFXConstructor::HasGeometryToDraw() const {
 
 void DS_DischargeFXConstructor::PreUpdate() {
   m_SegmentIndex = 0;
-  const float now = AccumulatedTime();
-  if (now - m_LastRebuild > kRebuildInterval) {
+  const double now = AccumulatedTime();
+  if (float(now - m_LastRebuild) > kRebuildInterval) {
     m_LastRebuild = now;
     // Both paths always have the same size: the copy reuses the old path's storage.
     m_OldPath = m_NewPath;
@@ -162,7 +162,7 @@ void DS_DischargeFXConstructor::UpdateSprite(DS_SpriteState& s) {
   // is beyond the drawn count.
   if (i >= m_OldPath.size() || i >= m_NewPath.size()) return;
 
-  const float t = (AccumulatedTime() - m_LastRebuild) * m_GlideSpeed.Derived();
+  const float t = float(AccumulatedTime() - m_LastRebuild) * m_GlideSpeed.Derived();
   const DS_BoltSegment seg = InterpolateSegment(i, t);
   s.rightAxis = seg.direction;
   s.halfWidth = seg.length * 0.5f;
@@ -173,8 +173,8 @@ void DS_DischargeFXConstructor::UpdateSprite(DS_SpriteState& s) {
   s.position = seg.midpoint;
 
   // Each segment shows the lower or the upper half of the texture, upright or flipped.
-  const float now = LastTime();
-  if (m_Flicker.Derived() < now - s.timer) {
+  const double now = LastTime();
+  if (m_Flicker.Derived() < float(now - s.timer)) {
     s.timer = now;
     if (std::rand() % 2 == 0) {
       s.vRange[0] = 0.5f;

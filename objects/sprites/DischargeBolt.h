@@ -85,5 +85,5 @@ public:
   std::vector<DS_BoltSegment> m_OldPath;
   std::vector<DS_BoltSegment> m_NewPath;
   int m_SegmentIndex = 0;
-  float m_LastRebuild = 0.0f;
+  double m_LastRebuild = 0.0;
 };

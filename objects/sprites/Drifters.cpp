@@ -64,7 +64,7 @@ void DS_GodRayConstructor::InitSprite(DS_SpriteState& s) {
 }
 
 void DS_GodRayConstructor::UpdateSprite(DS_SpriteState& s) {
-  if (AccumulatedTime() - s.timer > 0.25f) {
+  if (float(AccumulatedTime() - s.timer) > 0.25f) {
     s.timer = AccumulatedTime();
     if (rand() & 1) s.velocity = D3DXVECTOR3(RandomFloat(-10.0f, 10.0f), 0.0f, 0.0f);
   }
@@ -209,11 +209,11 @@ void DS_LightingConstructor::UpdateSprite(DS_SpriteState& s) {
   if (s.phase != 0.0f) {
     // A flash fades within 1/6 s of object time and may flare up again every 0.15 s.
     s.phase -= FrameStep() * 6.0f;
-    if (AccumulatedTime() - s.timer > 0.15f) {
+    if (float(AccumulatedTime() - s.timer) > 0.15f) {
       s.timer = AccumulatedTime();
       if (rand() & 1) s.phase = 1.0f;
     }
-  } else if (s.waitTime < LastTime() - s.timer) {
+  } else if (s.waitTime < float(LastTime() - s.timer)) {
     // The pause is measured on the time-line clock, the flicker on the object clock.
     s.timer = LastTime();
     InitSprite(s);

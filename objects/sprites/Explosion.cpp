@@ -141,8 +141,8 @@ void DS_ExplosionConstructor::UpdateSprite(DS_SpriteState& s) {
 }
 
 bool DS_ExplosionConstructor::PrepareEffect(DS_ABRender&, ParticleGeomArray&) {
-  float whole = 0.0f;
-  const float f = std::modf(AccumulatedTime(), &whole);
+  double whole = 0.0;
+  const float f = float(std::modf(AccumulatedTime(), &whole));
   // However far the clock jumped, one new cycle.
   if (m_LastSecond < whole) {
     m_PrevShift = m_NextShift;
@@ -154,7 +154,7 @@ bool DS_ExplosionConstructor::PrepareEffect(DS_ABRender&, ParticleGeomArray&) {
   if (!effect || !m_GradientTex || !m_NoiseTex) return false;
 
   const D3DXVECTOR4& d = m_DriftDirection.direction;
-  const float drifted = m_DriftSpeed.Time();
+  const float drifted = float(m_DriftSpeed.Time());  // a shader offset, as it always was
   const float driftX = -d.x * drifted;
   const float driftY = -d.y * drifted;
   const int state = TimeLine().GetState();

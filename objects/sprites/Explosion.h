@@ -52,7 +52,7 @@ public:
   D3DXVECTOR2 m_PrevShift{0.0f, 0.0f};
   D3DXVECTOR2 m_NextShift{0.0f, 0.0f};
   unsigned m_ShiftCount = 1;
-  float m_LastSecond = 0.0f;
+  double m_LastSecond = 0.0;  // whole seconds of the object time, which grows for days
   // The generator state after the pairs of Seed's sequence drawn so far, so that the next
   // pair costs two steps instead of a replay of every earlier one.
   std::uint32_t m_SeedState = 0;

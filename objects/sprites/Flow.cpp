@@ -155,8 +155,8 @@ template <bool OwnSides>
 
   // A rate of 0 never changes the factor (its period would be 1 / 0).
   const float rate = m_LateralRate.Derived();
-  const float now = AccumulatedTime();
-  if (rate > 0.0f && 1.0f / rate < now - s.timer) {
+  const double now = AccumulatedTime();
+  if (rate > 0.0f && 1.0f / rate < float(now - s.timer)) {
     s.timer = now;
     if (std::rand() & 1) s.velocity.z = RandomFloat(-1.0f, 1.0f);
   }

@@ -104,7 +104,7 @@ void ParticleGeomArray::OnCountChanged(unsigned count) {
   }
 }
 
-void ParticleGeomArray::Update(float t) {
+void ParticleGeomArray::Update(double t) {
   if (!m_Description) return;
   DS_BaseSpriteProp& d = *m_Description;
   d.UpdateTiming(t);
@@ -250,12 +250,12 @@ struct StripURange {
     SetFrame();
   }
   void BeforeSprite() {
-    if (1.0f / d.m_FrameRate < a - g.m_StripSwitchTime) {
+    if (1.0f / d.m_FrameRate < float(a - g.m_StripSwitchTime)) {
       g.m_StripFrame = d.NextFrame(g.m_StripFrame);
       g.m_StripSwitchTime = a;
       SetFrame();
     } else if (g.m_StripSwitchTime > a) {
-      g.m_StripSwitchTime = 0.0f;  // the object time was reset
+      g.m_StripSwitchTime = 0.0;  // the object time was reset
     }
   }
   __m128 Ranges(const DS_SpriteState& s) const { return _mm_movelh_ps(_mm_loadu_ps(s.vRange), u); }
@@ -264,7 +264,8 @@ struct StripURange {
   }
   ParticleGeomArray& g;
   DS_BaseSpriteProp& d;
-  float a, frames;
+  double a;
+  float frames;
   __m128 u;
 };
 

@@ -36,12 +36,12 @@ struct DS_SpriteState {
   D3DXVECTOR3 rightAxis{1.0f, 0.0f, 0.0f};
   D3DXVECTOR3 upAxis{0.0f, 1.0f, 0.0f};     // points down the picture
   float phase = 1.0f;
-  float timer = 0.0f;
+  double timer = 0.0;  // object times (they grow for days): doubles
   float waitTime = 0.0f;
   int boundarySide = -1;
   bool entering = false;
-  float delayDeadline = 0.0f;
-  float delayTimer = 0.0f;
+  double delayDeadline = 0.0;
+  double delayTimer = 0.0;
   bool held = false;
   D3DCOLOR color = 0;
   float phaseVelocity = 0.0f;
@@ -118,7 +118,7 @@ public:
   // at kMaxQuadsPerBuffer) and records are added up to it; records are never removed.
   void OnCountChanged(unsigned count);
   // Timing, animation clock, then every record's UpdateSprite, in order.
-  void Update(float t);
+  void Update(double t);
   // Locks the buffer once and writes the first count sprites. Nothing without a buffer,
   // or when the buffer does not hold the description's (capped) count.
   void FillVertices(DS_BaseSpriteProp& d);
@@ -131,7 +131,7 @@ public:
   DS_BaseSpriteProp* m_Description = nullptr;  // not owned
   std::vector<DS_SpriteState> m_Sprites;       // in creation order
   DS_ParamBinder m_CountBinder;
-  float m_StripSwitchTime = 0.0f;
+  double m_StripSwitchTime = 0.0;
   unsigned m_StripFrame = 0;
   // Fills that reached the current buffers (0 again when the buffers are remade), so an
   // object that refreshes only on texture frames still fills a still image once.
@@ -146,13 +146,13 @@ public:
   // With at least one delay: when c - last switch >= the current frame's delay, steps to
   // the next frame (modulo the frames that have both a texture and a delay) and returns
   // true. It never rewinds.
-  bool AdvanceFrame(float c) {
+  bool AdvanceFrame(double c) {
     const size_t frames = m_TextureSet.delays.size() < m_TextureSet.textures.size()
                               ? m_TextureSet.delays.size()
                               : m_TextureSet.textures.size();
     if (frames == 0) return false;
     if (m_CurrentFrame >= frames) m_CurrentFrame = 0;
-    if (c - m_LastSwitch >= m_TextureSet.delays[m_CurrentFrame]) {
+    if (float(c - m_LastSwitch) >= m_TextureSet.delays[m_CurrentFrame]) {
       m_LastSwitch = c;
       m_CurrentFrame = unsigned((m_CurrentFrame + 1) % frames);
       return true;
@@ -168,5 +168,5 @@ public:
 
   DS_TextureSet m_TextureSet;
   unsigned m_CurrentFrame = 0;
-  float m_LastSwitch = 0.0f;
+  double m_LastSwitch = 0.0;
 };

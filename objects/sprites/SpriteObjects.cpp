@@ -97,7 +97,7 @@ bool DS_SpriteArrayObj::CollectBounds(DS_BoundsList& bounds) {
   return false;
 }
 
-void DS_SpriteArrayObj::UpdateFrame(float t) {
+void DS_SpriteArrayObj::UpdateFrame(double t) {
   if (!m_SpriteDescription) return;
   DS_ParticleSystemCtrl& d = *m_SpriteDescription;
   Update(t);
@@ -167,7 +167,7 @@ void DS_GlowingObj::Render(DS_ABRender& r) {
   r.DrawMesh(Mesh(*this), &effect);
 }
 
-void DS_GlowingObj::UpdateFrame(float t) {
+void DS_GlowingObj::UpdateFrame(double t) {
   if (!m_GlowDescription) return;
   m_GlowDescription->PreUpdate();
   Update(t);
@@ -198,7 +198,7 @@ void DS_FXObj::Render(DS_ABRender& r) {
   if (m_EffectDescription->PrepareEffect(r, *this)) r.DrawMesh(Mesh(*this), &effect);
 }
 
-void DS_FXObj::UpdateFrame(float t) {
+void DS_FXObj::UpdateFrame(double t) {
   if (!m_EffectDescription) return;
   Update(t);
   FillVertices(*m_EffectDescription);

@@ -29,7 +29,7 @@ public:
   bool HitTest(float x, float y) override;
   void Reset() override;
   bool CollectBounds(DS_BoundsList& bounds) override;
-  void UpdateFrame(float t) override;
+  void UpdateFrame(double t) override;
 
   // The overlay with a reference for the caller (null when there is none).
   IDirect3DTexture9* GetTexture();
@@ -50,7 +50,7 @@ public:
   void OnRuntimeEvent(int, int) override {}
   void OnScreenSizeChanged() override {}
   bool IsPostPass() override { return true; }
-  void UpdateFrame(float t) override;
+  void UpdateFrame(double t) override;
 
   DS_GlowEffectCtrl* m_GlowDescription;
   DS_RenderTargetPair* m_GlowTarget = nullptr;  // owned by the resource manager
@@ -65,7 +65,7 @@ public:
   void Render(DS_ABRender& layer) override;
   void OnRuntimeEvent(int, int) override {}
   void OnScreenSizeChanged() override {}
-  void UpdateFrame(float t) override;
+  void UpdateFrame(double t) override;
 
   DS_BaseFXCtrl* m_EffectDescription;
 };

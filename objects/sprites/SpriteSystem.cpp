@@ -476,7 +476,7 @@ bool DS_BoundControl::BeginBounce(DS_SpriteState& s, DS_ViewObjCtrl& d) {
 
 bool DS_BoundControl::BeginReturn(DS_SpriteState& s, DS_ViewObjCtrl& d) {
   ReverseAcrossSide(s, m_Side);
-  const float now = d.AccumulatedTime();
+  const double now = d.AccumulatedTime();
   s.delayDeadline = now + RandomFloat(float(m_DelayMin.Get()) * 0.001f, float(m_DelayMax.Get()) * 0.001f);
   s.held = true;
   s.delayTimer = now;
@@ -532,7 +532,7 @@ bool DS_BoundControl::Continue(DS_SpriteState& s, DS_ViewObjCtrl& d) {
       }
       if (s.phase <= 0.0f) {
         s.boundarySide = -1;
-        const float now = d.AccumulatedTime();
+        const double now = d.AccumulatedTime();
         s.delayDeadline =
             now + RandomFloat(float(m_DelayMin.Get()) * 0.001f, float(m_DelayMax.Get()) * 0.001f);
         s.held = true;

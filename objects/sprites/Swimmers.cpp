@@ -72,8 +72,8 @@ void DS_FishConstructor::InitSprite(DS_SpriteState& s) {
     s.velocity.y = -std::fabs(s.velocity.y);
   }
 
-  const float now = LastTime();
-  if (now - s.timer > 1.0f) {
+  const double now = LastTime();
+  if (float(now - s.timer) > 1.0f) {
     s.timer = now;
     if (std::rand() & 1) {
       // A new speed keeps the old heading, so the mirroring stays right.

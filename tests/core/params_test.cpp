@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -261,6 +262,45 @@ TEST(Scaled, PerSecondCounter) {
   EXPECT_EQ(c.Count(std::numeric_limits<float>::quiet_NaN()), 0u);
   PerSecondCounter huge(0xFFFFFFFFu, 1000.0f);
   EXPECT_EQ(huge.Count(1e30f), unsigned(INT_MAX));
+}
+
+// The show's time reaches the clocks as seconds since the player started, and a desktop
+// background runs for days. Frames 1/30 s apart must step a clock by 1/30 s, and a counter
+// must count as often, after 9 hours and after 2^19 s (about 145 hours) as at the start.
+// The starts are no multiples of a coarse power of two, so every frame time is rounded.
+constexpr double kShowStarts[] = {0.0, 9 * 3600.0 + 1.0 / 7.0, 524288.0 + 1.0 / 3.0};
+
+TEST(Scaled, SpeedClockStepsAsFinelyAfterDays) {
+  for (const double start : kShowStarts) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    MediaSpeedParam clock(50, 0.02f);  // speed 1
+    // The accumulated time starts as large as the show time, so that its sums are tested too.
+    clock.ResetClock(start);
+    clock.Advance(start);  // the first step after a reset is the gap from 0, clamped to 0.2 s
+    const double first = clock.Time();
+    EXPECT_NEAR(first - start, std::min(start, 0.2), 1e-6);
+    for (int k = 1; k <= 90; ++k) {
+      clock.Advance(start + k / 30.0);
+      ASSERT_NEAR(clock.LastStep(), 1.0 / 30.0, 1e-6) << "frame " << k;
+      ASSERT_NEAR(clock.Time() - first, k / 30.0, 1e-6) << "frame " << k;
+    }
+    EXPECT_EQ(clock.LastTime(), start + 90 / 30.0);
+  }
+}
+
+TEST(Scaled, PerSecondCounterCountsAsOftenAfterDays) {
+  for (const double start : kShowStarts) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    // 31 a second and a frame every 1/30 s: 1.033 events due each frame, so exactly one is
+    // counted on every frame (the remainder goes with the last time).
+    PerSecondCounter counter(31, 1.0f);
+    counter.SetLastTime(start);
+    for (int k = 1; k <= 90; ++k) ASSERT_EQ(counter.Count(start + k / 30.0), 1u) << "frame " << k;
+    // 20 a second: 0.67 due after one frame, 1.33 after two: one on every second frame.
+    PerSecondCounter half(20, 1.0f);
+    half.SetLastTime(start);
+    for (int k = 1; k <= 90; ++k) ASSERT_EQ(half.Count(start + k / 30.0), k % 2 == 0 ? 1u : 0u) << "frame " << k;
+  }
 }
 
 TEST(Numeric, ConversionsSaturate) {

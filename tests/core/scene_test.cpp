@@ -45,8 +45,8 @@ public:
   void Render(DS_ABRender&) override { ++renders; }
   void OnRuntimeEvent(int, int) override {}
   void OnScreenSizeChanged() override {}
-  void UpdateFrame(float objectTime) override { times.push_back(objectTime); }
-  std::vector<float> times;
+  void UpdateFrame(double objectTime) override { times.push_back(objectTime); }
+  std::vector<double> times;
   int renders = 0;
 };
 
@@ -121,6 +121,34 @@ TEST(TimeLine, RandomCycleWalk) {
   }
   // At 100.75 the shown state began and ends 1 s later; the hidden state ends 1 s after 102.4.
   EXPECT_NEAR(t.Cycle().Current().end, 103.4f, 1e-4f);
+}
+
+// The show's time is seconds since the player started, and a desktop background runs for
+// days: after 9 hours and after 2^19 s (about 145 hours) a fade and the object clock must
+// move frame by frame as they do at the start. The starts are no multiples of a coarse
+// power of two, so every frame time is rounded.
+TEST(TimeLine, FadesAndClockStepAsFinelyAfterDays) {
+  for (const double start : {100.0, 9 * 3600.0 + 1.0 / 7.0, 524288.0 + 1.0 / 3.0}) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    // A 1 s fade-in, entered at the first update (the hidden state of a reset has ended).
+    DS_TimeLineControl fading;
+    fading.m_Mode.Store(1);
+    fading.m_FadeInTime.Set(100);
+    fading.Cycle().Reset();
+    // Shown always: the clock jumps to the show time (one step), then runs with it.
+    DS_TimeLineControl always;
+    always.Cycle().Reset();
+    always.Cycle().Update(start, always);
+    for (int k = 0; k < 30; ++k) {
+      const double t = start + k / 30.0;
+      fading.Cycle().Update(t, fading);
+      ASSERT_EQ(fading.GetState(), kTimeLineFadeIn) << "frame " << k;
+      ASSERT_NEAR(fading.GetAlpha(), k / 30.0, 1e-5) << "frame " << k;  // half way after 0.5 s
+      if (k == 0) continue;
+      const double before = always.Cycle().Clock();
+      ASSERT_NEAR(always.Cycle().Update(t, always) - before, 1.0 / 30.0, 1e-6) << "frame " << k;
+    }
+  }
 }
 
 TEST(TimeLine, FadeTargetClockFollowsAlpha) {
@@ -313,7 +341,7 @@ TEST(ABObj, CopyIsDeepAndRuntimeAdvancesHiddenObjects) {
   r->AdvanceTime(2.0f);  // first update after a reset adds the whole absolute time
   r->AdvanceTime(2.5f);
   r->SetLoopTime(0.5f);
-  EXPECT_EQ(r->times, (std::vector<float>{2.0f, 2.5f}));
+  EXPECT_EQ(r->times, (std::vector<double>{2.0, 2.5}));
   EXPECT_FALSE(r->IsVisible());
   EXPECT_FLOAT_EQ(copy->TimeLine().GetAlpha(), 0.5f);
   r->Reset();

@@ -44,7 +44,7 @@ public:
   void OnRuntimeEvent(int, int) override {}
   void OnScreenSizeChanged() override {}
   bool IsPostPass() override { return postPass; }
-  void UpdateFrame(float objectTime) override { lastObjectTime = objectTime; ++updates; }
+  void UpdateFrame(double objectTime) override { lastObjectTime = objectTime; ++updates; }
   void Reset() override {
     ++resets;
     DS_ABObj::Reset();
@@ -58,7 +58,7 @@ public:
   bool postPass = false;
   std::vector<ProbeDraw>* log = nullptr;
   std::function<void(DS_ABRender&)> onRender;
-  float lastObjectTime = -1.0f;
+  double lastObjectTime = -1.0;
   int updates = 0;
   int resets = 0;
   std::vector<bool> visibleCalls;

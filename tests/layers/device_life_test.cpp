@@ -138,7 +138,7 @@ public:
   void OnRuntimeEvent(int, int) override {}
   void OnScreenSizeChanged() override {}
   bool IsPostPass() override { return m_Kind == kPostPass; }
-  void UpdateFrame(float) override {}
+  void UpdateFrame(double) override {}
 
 private:
   unsigned m_Kind;

@@ -81,6 +81,41 @@ TEST(SlideShowFade, WorkedRunOfTwoSlides) {
   EXPECT_EQ(show.NextIndex(), 1u);
 }
 
+// The show's time is seconds since the player started, and a desktop background runs for
+// days: after 9 hours and after 2^19 s (about 145 hours) the fades and the slide change
+// must fall on the same frames as at the start. The starts are no multiples of a coarse
+// power of two, so every frame time is rounded.
+TEST(SlideShowFade, FramesFadeAndChangeAlikeAfterDays) {
+  struct Frame {
+    int k;  // frames of 1/30 s after the first update
+    int slide;
+    float fade;
+  };
+  // Slide 0 starts 1 s before the first frame (the end of its fade-in); it fades out from
+  // 11.01 s on and changes on the first frame past 12.01 s: frame 331. Slide 1 then fades
+  // in over its 1 s.
+  const Frame frames[] = {{0, 0, 0.0f},    {300, 0, 0.0f},  {315, 0, 0.49f}, {330, 0, 0.99f},
+                          {331, 1, 1.0f},  {340, 1, 0.7f},  {346, 1, 0.5f},  {361, 1, 0.0f}};
+  for (const double start : {100.0, 9 * 3600.0 + 1.0 / 7.0, 524288.0 + 1.0 / 3.0}) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    DS_SlideShow_Light show;
+    show.AddSlide(MakeSlide(1, 10.01f, 1));
+    show.AddSlide(MakeSlide(1, 10.01f, 1));
+    const Frame* next = frames;
+    float elapsed = 0.0f;
+    for (int k = 0; k <= 361; ++k) {
+      show.UpdateFrame(start + k / 30.0);
+      // Every frame moves the slide's elapsed time by a frame (the change resets it).
+      if (k > 0 && k != 331) ASSERT_NEAR(show.CurrentElapsed() - elapsed, 1.0f / 30.0f, 1e-5f) << "frame " << k;
+      elapsed = show.CurrentElapsed();
+      if (k != next->k) continue;
+      EXPECT_EQ(int(show.CurrentIndex()), next->slide) << "frame " << k;
+      EXPECT_NEAR(show.FadeValue(), next->fade, 1e-4f) << "frame " << k;
+      ++next;
+    }
+  }
+}
+
 TEST(SlideShowFade, OneSlideNeverChangesOrFades) {
   DS_SlideShow_Light show;
   show.AddSlide(MakeSlide(1, 10, 1));

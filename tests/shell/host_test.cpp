@@ -107,7 +107,7 @@ struct RecordingRoot : SceneRoot {
   explicit RecordingRoot(std::vector<std::string>* c) : calls(c) {}
   void OnDeviceLost() override { calls->push_back("lost"); }
   void OnDeviceReset() override { calls->push_back("reset"); }
-  void UpdateFrame(float) override { calls->push_back("update"); }
+  void UpdateFrame(double) override { calls->push_back("update"); }
   void Render(bool perMonitor) override { calls->push_back(perMonitor ? "render*" : "render"); }
   float GetAspectRatio() const override { return 2.0f; }
   void SetPicturePosition(int) override {}
