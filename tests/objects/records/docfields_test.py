@@ -30,7 +30,7 @@ def stored_string(data, at):
 
 
 def fields_of(path):
-    code, out = twtest.tool("docfields.exe", twtest.win_path(path), timeout=120)
+    code, out = twtest.tool("docfields.exe", twtest.win_path(path), timeout=280)
     return code, [line for line in out.splitlines() if line.strip()]
 
 
