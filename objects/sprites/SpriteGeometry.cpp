@@ -112,6 +112,19 @@ void ParticleGeomArray::Update(double t) {
   d.UpdateSprites(m_Sprites.data(), m_Sprites.size());
 }
 
+UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea) {
+  if (!(pictureArea > 0.0f) || !sprites) return count;
+  const float budget = kMaxFillPictures * pictureArea;
+  float covered = 0.0f;
+  for (UINT i = 0; i < count; ++i) {
+    const float area = 4.0f * std::fabs(sprites[i].halfWidth * sprites[i].halfHeight);
+    // A NaN area fails the comparison and counts as a whole picture.
+    covered += area < pictureArea ? area : pictureArea;
+    if (covered > budget) return i;
+  }
+  return count;
+}
+
 void ParticleGeomArray::FillVertices(DS_BaseSpriteProp& d) {
   const UINT count = CapQuadCount(d.m_SpriteCount.Get());
   // Buffers made for another count (or none at all) are left alone.

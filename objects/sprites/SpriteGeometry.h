@@ -73,6 +73,16 @@ struct DS_SpriteState {
   bool Crosses(float edge) const;
 };
 
+// How many sprites, from the first, a frame draws: as many as cover, together, at most
+// kMaxFillPictures times the picture (each quad counted at most once, since a quad larger than
+// the picture costs a whole picture). A damaged record (thousands of sprites, each far larger
+// than the picture) would otherwise blend the screen thousands of times a frame, and the
+// desktop would stand still; a stored scene stays far below it (16384 sprites of 176 pixels
+// on a 1280 x 720 picture reach it). A size that is not a number counts as a whole picture.
+// With no picture yet (an area of 0) every sprite is drawn.
+constexpr float kMaxFillPictures = 512.0f;
+UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea);
+
 // The edge tests run for every sprite of every frame; here they inline into the updates.
 // The outside tests take the half extents as magnitudes (a mirrored sprite has a negative
 // half width); the crossing tests take them as stored.

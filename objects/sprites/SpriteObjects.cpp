@@ -66,8 +66,11 @@ DS_SpriteArrayView DS_SpriteArrayObj::View() {
   DS_SpriteArrayView view;
   view.geometry = DS_MeshView::Of(Mesh(*this));
   view.frameTexture = CurrentFrameTexture();
-  // Never more sprites than the buffers hold (a count above the cap, a failed creation).
-  view.spriteCount = m_SpriteDescription ? std::min<UINT>(m_SpriteDescription->GetSpriteCount(), BufferSprites()) : 0;
+  // Never more sprites than the buffers hold (a count above the cap, a failed creation),
+  // nor more than the frame's fill budget.
+  const UINT held = m_SpriteDescription ? std::min<UINT>(m_SpriteDescription->GetSpriteCount(), BufferSprites()) : 0;
+  view.spriteCount = SpritesWithinFillBudget(m_Sprites.data(), std::min<UINT>(held, UINT(m_Sprites.size())),
+                                             float(g_ScreenLayout.pictureWidth) * float(g_ScreenLayout.pictureHeight));
   view.blendMode = m_SpriteDescription ? m_SpriteDescription->m_BlendMode.Get() : 0;
   view.overlay = m_Overlay;
   return view;

@@ -116,6 +116,16 @@ TEST_F(SpriteDeviceTest, OnlyTheSpritesTheBuffersHoldAreDrawn) {
   DrawObject(*object);
   EXPECT_EQ(BackBufferColour(240, 100), 0xFFFFFFu);
 
+  // Sprites each far larger than the picture (a damaged size) cost a whole picture each:
+  // the frame draws the first 512 of them. (The 16384 sprites of 40 pixels above cover 409
+  // pictures of 320 x 200, and all are drawn.)
+  ASSERT_EQ(g_ScreenLayout.pictureWidth * g_ScreenLayout.pictureHeight, 320u * 200u);
+  for (DS_SpriteState& s : object->m_Sprites) s.halfWidth = s.halfHeight = 1.0e5f;
+  tw_test::RecordingRender huge;
+  object->Render(huge);
+  ASSERT_EQ(huge.calls.size(), 1u);
+  EXPECT_EQ(huge.calls[0].sprites.spriteCount, 512u);
+
   // The layer itself never draws past the buffers, whatever a view claims.
   DS_SpriteArrayView view = object->View();
   view.spriteCount = 100000;

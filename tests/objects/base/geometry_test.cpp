@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -263,6 +265,34 @@ std::vector<DX_V::PCT> Write(Batch& b, UINT count) {
   std::vector<DX_V::PCT> v(size_t(count) * 4 + 4, DX_V::PCT{-1, -1, -1, 0xDEADBEEF, -1, -1});
   b.geometry.WriteVertices(b.d, v.data(), count);
   return v;
+}
+
+// The fill budget: sprites from the first, until their quads (each counted at most as one
+// picture) cover more than 512 pictures.
+TEST(SpriteFillBudget, DrawsTheSpritesWithinFiveHundredAndTwelvePictures) {
+  const float picture = 100.0f * 50.0f;
+  struct Case {
+    const char* what;
+    float halfWidth, halfHeight;
+    UINT count, drawn;
+  } cases[] = {
+      {"small sprites: all (16 pixels each, 52 pictures)", 2.0f, 2.0f, 16384, 16384},
+      {"a quarter picture each: 2048", 25.0f, 12.5f, 16384, 2048},
+      {"larger than the picture: 512", 1.0e6f, 1.0e6f, 16384, 512},
+      {"mirrored (negative half width) counts the same", -1.0e6f, 1.0e6f, 600, 512},
+      {"not a number: a picture each", NAN, 1.0f, 1000, 512},
+      {"no area: all", 0.0f, 5.0f, 16384, 16384},
+      {"fewer than the budget: all", 1.0e6f, 1.0e6f, 300, 300},
+  };
+  for (const Case& c : cases) {
+    std::vector<DS_SpriteState> sprites(c.count);
+    for (DS_SpriteState& s : sprites) s.halfWidth = c.halfWidth, s.halfHeight = c.halfHeight;
+    EXPECT_EQ(SpritesWithinFillBudget(sprites.data(), c.count, picture), c.drawn) << c.what;
+  }
+  // Before the first layout there is no picture: nothing is held back.
+  std::vector<DS_SpriteState> huge(1000);
+  for (DS_SpriteState& s : huge) s.halfWidth = s.halfHeight = 1.0e6f;
+  EXPECT_EQ(SpritesWithinFillBudget(huge.data(), 1000, 0.0f), 1000u);
 }
 
 TEST(SpriteVertices, CornersColoursAndTexCoords) {
