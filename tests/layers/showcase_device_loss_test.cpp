@@ -22,6 +22,9 @@
 #include <d3d9.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +33,30 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The live bytes of this program's C++ heap, for the reading test below: every scene object,
+// the store and its records are allocated through it (the records' byte blocks are not).
+namespace {
+size_t g_LiveHeapBytes = 0;
+constexpr size_t kHeapHeader = 16;
+}  // namespace
+void* operator new(size_t n) {
+  void* p = std::malloc(n + kHeapHeader);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = n;
+  g_LiveHeapBytes += n;
+  return static_cast<char*>(p) + kHeapHeader;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  char* base = static_cast<char*>(p) - kHeapHeader;
+  g_LiveHeapBytes -= *reinterpret_cast<size_t*>(base);
+  std::free(base);
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -222,6 +249,17 @@ public:
   }
 
   DS_SlideShow_Light& Show() { return *m_Show; }
+
+  // What a stop and a resume do to the scene: it is deleted (the store stays until the next
+  // read replaces it), then read again from the document and built, while the device and
+  // the show's clock go on.
+  void ReadAgain(const std::string& document) {
+    m_Show.reset();
+    m_Show.reset(LoadDocumentFromMemory(document.data(), document.size()));
+    for (const auto& slide : m_Show->Slides())
+      if (slide.get()) slide.get()->BuildRuntimeObjects();
+    m_Show->SetPicturePosition(1);
+  }
 
   void Update(double t) {
     m_Time = t;
@@ -438,6 +476,49 @@ TEST(ShowcaseDeviceLoss, EverySlideDrawsAgainThroughAHundredLossesWithoutGrowth)
   }
   EXPECT_EQ(host.Finish(), 0u) << "device objects still alive after the scene and the store were deleted";
   std::printf("%d cycles in %.1f s\n", failedReset ? failedReset : kCycles, (GetTickCount() - started) / 1000.0);
+  SetSoundGraphFactory(previousFactory);
+}
+
+// A resume reads the scene again. Thirty stops and resumes, each drawing the first slide:
+// the first slide draws as it did at the start, and the private bytes after the thirtieth
+// and the C++ heap after the thirtieth are what they were after the tenth (the first ones
+// still settle): a scene class that leaks what it builds, or a store that keeps the old
+// scene, grows every time.
+TEST(ShowcaseDeviceLoss, ReadingTheSceneAgainAfterEachStopLeavesNoGrowth) {
+  const SoundGraphFactory previousFactory = SetSoundGraphFactory(NoSoundGraph);
+  const std::string document = ProgramResource(L"DDS", kDocumentResourceId);
+  ASSERT_FALSE(document.empty()) << "the showcase is not embedded";
+  const DWORD started = GetTickCount();
+  ShowcaseHost host;
+  std::string error;
+  ASSERT_TRUE(host.Start(document, &error)) << error;
+  Frame first, again;
+  double t = 100.0;
+  host.Begin(t);
+  ASSERT_TRUE(host.Draw(&first));
+  constexpr int kReads = 30;
+  double read10Mb = 0.0, read30Mb = 0.0;
+  size_t read10Heap = 0, read30Heap = 0;
+  for (int read = 1; read <= kReads; ++read) {
+    host.ReadAgain(document);
+    t += 60.0;
+    host.Begin(t);
+    ASSERT_EQ(host.Show().CurrentIndex(), 0u);
+    ASSERT_TRUE(host.Draw(&again)) << "read " << read << ": no read-back";
+    const Likeness l = CompareLikeness(first, again);
+    EXPECT_TRUE(l.Passed()) << "read " << read << ": the first slide's mean colour moved by " << l.meanShift;
+    if (read == 10) read10Mb = PrivateMb(), read10Heap = g_LiveHeapBytes;
+    if (read == kReads) read30Mb = PrivateMb(), read30Heap = g_LiveHeapBytes;
+  }
+  std::printf("after read 10: private %.2f MB, heap %zu bytes; after read %d: private %.2f MB, heap %zu bytes "
+              "(%.1f s)\n", read10Mb, read10Heap, kReads, read30Mb, read30Heap, (GetTickCount() - started) / 1000.0);
+  // The scene's own objects come back to the byte, give or take a grown container.
+  EXPECT_LE(read30Heap, read10Heap + 64 * 1024) << "the C++ heap grew by " << (read30Heap - read10Heap) << " bytes";
+  // Wine's side (textures made and freed, the allocator's pages) drifts by about 3 MB over
+  // these twenty reads; a store kept per read would add its pictures' 0.6 MB each time.
+  EXPECT_LE(read30Mb - read10Mb, 2 * kGrowthLimitMb)
+      << "private bytes went from " << read10Mb << " MB after read 10 to " << read30Mb << " MB after read " << kReads;
+  EXPECT_EQ(host.Finish(), 0u) << "device objects still alive after the scene and the store were deleted";
   SetSoundGraphFactory(previousFactory);
 }
 
