@@ -14,16 +14,22 @@ pair is checked for:
   each stop sound is arriving, or the stop would prove nothing; after the stop, once what
   was already mixed has drained (at most DRAIN_LIMIT seconds of sound), only zeros arrive
   for QUIET seconds; after the resume sound arrives again;
-- memory: `twctl mem` before the first stop and after pairs 1, 10, 50 and the last (under
-  Wine the private bytes are the player's committed private regions). The private bytes may not grow by
-  more than LEAK_LIMIT from pair 10 to the last (pair 1 still settles: the heap keeps what
-  the deleted scene freed, Wine's sound threads wind down).
+- memory: `twctl mem` after every pair, printed before the first stop and after pairs 1,
+  10, 50 and the last (under Wine the private bytes are the player's committed private
+  regions). From pair 10 on (the first pairs still settle) the private bytes may grow by at
+  most LEAK_PER_PAIR a pair on average. Every resume makes the scene's textures and media
+  graphs again, and Wine's side keeps a little of each (about 0.2 MB a pair here, while the
+  player's own heap comes back to the byte and every graph's last Release returns 0); a
+  scene that a stop failed to free would keep its pictures, tens of MB a pair.
 
 Wine 10's gstreamer MP3 filters now and then hang in a graph's stop (tests/sound/
 soundcheck.py), and every stop here finds the music's graph running. A request the player does not answer is looked at where the player's main
 thread waits: inside Wine's DirectShow it is the platform's stall, reported with its pair
 (exit code 3), anywhere else the player's own hang (exit code 1). A stop that Wine holds up
-for a while and then finishes is noted and the run goes on.
+for a while and then finishes is noted and the run goes on. The same filters also fault now
+and then in a thread of their own while a graph starts or stops, which ends the player. After
+either, the player is started again (at most RESTARTS times, each noted) and the pair is done
+again, and the memory is judged over the last player's pairs.
 
 Prints a line per pair and a summary: pairs done, hides and shows seen, stops and silences
 heard, the memory figures (the scene is read and deleted again in every pair, so a leak in
@@ -63,13 +69,15 @@ QUIET = 2.0
 # louder than HEARD is sound. The scene must be at least LOUD before the first stop.
 HEARD = 0.0
 LOUD = 0.05
-# Growth of the private bytes from pair 10 to the last that counts as a leak.
-LEAK_LIMIT = 4 * 1024 * 1024
+# Growth of the private bytes per pair, from pair 10 on, that counts as a leak.
+LEAK_PER_PAIR = 0.5 * 1024 * 1024
 # Wall-clock deadlines: only a hung or ended program ever reaches them.
 WINDOW_DEADLINE = 30
 SOUND_DEADLINE = 60
 # A stop that Wine's graphs hold up gets this long to finish before it counts as a stall.
 SLOW_STOP_DEADLINE = 120
+# Players that Wine's sound filters ended and that were started again.
+RESTARTS = 5
 
 
 class Stop(Exception):
@@ -156,6 +164,8 @@ class Run:
         self.silent_after_stop = self.resumes_heard = self.scenes_back = 0
         self.drains = []
         self.memory = []  # (label, private, working)
+        self.segment = []  # (pair, private, working) of the running player, after each pair
+        self.restarts = []  # the pairs at which Wine's filters ended the player
         self.pair_seconds = []
         # Sound seconds: the first stop sent, answered, and the last sound before the quiet.
         self.first_stop = None
@@ -264,13 +274,17 @@ class Run:
                        "device stopped taking sound" % (QUIET, SOUND_DEADLINE))
         return outcome[0]
 
-    def read_memory(self, label):
+    def read_memory(self, label, quiet=False):
         code, out = twctl("mem", PLAYER)
         m = re.search(r"private (\d+) working (\d+) peak \d+ from (\w+)", out) if code == 0 else None
         if not m:
             self.fail("memory after %s: twctl mem answered %r (%r)" % (label, code, out))
             return
         private, working = int(m.group(1)), int(m.group(2))
+        if label.startswith("pair "):
+            self.segment.append((int(label.split()[1]), private, working))
+        if quiet:
+            return
         self.memory.append((label, private, working))
         print("memory after %s: private %.1f MB (from %s), working set %.1f MB" % (
             label, private / 2 ** 20, m.group(3), working / 2 ** 20), flush=True)
@@ -296,6 +310,27 @@ class Run:
         print("the scene is heard (%.1f s of sound so far, loudest sample %.2f)"
               % (self.capture.seconds(), self.capture.loudest), flush=True)
         return standin
+
+    def restart(self, n, why):
+        """Wine's filters ended the player at pair n: a new player, a new capture, and a new
+        stretch of memory readings."""
+        self.restarts.append(n)
+        self.notes.append("pair %d: %s; the player was started again" % (n, why))
+        print("note  pair %d: %s; starting the player again" % (n, why), flush=True)
+        if self.player.poll() is None:
+            self.player.kill()
+        self.capture.close()
+        if os.path.exists(self.capture_path):
+            os.remove(self.capture_path)
+        self.capture = Capture(self.capture_path)
+        self.segment = []
+        with open(os.path.join(self.home, "player.log"), "w") as log:
+            self.player = Player(PLAYER, limit=24 * 3600, env=self.env, log=log)
+        if not self.player.started(60) or not wait_for(lambda: player_visible() == 1, 60):
+            raise Stop("the player did not start again")
+        if not wait_for(lambda: self.capture.seconds() > 0 and self.capture.loudest > LOUD,
+                        SOUND_DEADLINE, 0.2):
+            raise Stop("the player started again was not heard within %d s" % SOUND_DEADLINE)
 
     def playing(self):
         """Whether sound is arriving now: the last sound ends within the newest tenth of a
@@ -339,7 +374,8 @@ class Run:
         else:
             self.check_alive("after resume %d" % n)
             self.fail("resume %d: the scene did not come back (twctl slide: %r)" % (n, twctl("slide")))
-        heard = wait_for(lambda: self.capture.last_sound() > resumed_at, SOUND_DEADLINE, 0.05)
+        heard = wait_for(lambda: self.capture.seconds() and self.capture.last_sound() > resumed_at,
+                         SOUND_DEADLINE, 0.05)
         if heard:
             self.resumes_heard += 1
         else:
@@ -356,6 +392,8 @@ class Run:
             flush=True)
         if n in MEMORY_AFTER or n == self.pairs:
             self.read_memory("pair %d" % n)
+        else:
+            self.read_memory("pair %d" % n, quiet=True)
 
     def end_player(self):
         if not self.player or self.player.poll() is not None:
@@ -392,15 +430,20 @@ class Run:
         for label, private, working in self.memory:
             print("memory after %s: private %.2f MB, working set %.2f MB" % (
                 label, private / 2 ** 20, working / 2 ** 20))
-        by_label = {label: (private, working) for label, private, working in self.memory}
-        first, last = by_label.get("pair 10"), by_label.get("pair %d" % self.done)
-        if first and last and self.done > 10:
-            grown = last[0] - first[0]
-            print("memory from pair 10 to pair %d: private %+.2f MB, working set %+.2f MB" % (
-                self.done, grown / 2 ** 20, (last[1] - first[1]) / 2 ** 20))
-            if grown > LEAK_LIMIT:
-                self.fail("the private bytes grew by %.2f MB from pair 10 to pair %d"
-                          % (grown / 2 ** 20, self.done))
+        # Over the last player's pairs, from its tenth on (its first ones still settle).
+        if len(self.segment) > 10:
+            (p0, first_private, first_working), (p1, last_private, last_working) = self.segment[9], self.segment[-1]
+            grown = last_private - first_private
+            print("memory from pair %d to pair %d (%d pairs of one player): private %+.2f MB "
+                  "(%+.3f MB a pair), working set %+.2f MB" % (
+                      p0, p1, p1 - p0, grown / 2 ** 20, grown / 2 ** 20 / (p1 - p0),
+                      (last_working - first_working) / 2 ** 20))
+            if grown > LEAK_PER_PAIR * (p1 - p0):
+                self.fail("the private bytes grew by %.2f MB from pair %d to pair %d"
+                          % (grown / 2 ** 20, p0, p1))
+        if self.restarts:
+            print("Wine's sound filters ended the player %d times (at pairs %s); it was started "
+                  "again each time" % (len(self.restarts), ", ".join(map(str, self.restarts))))
         if self.pair_seconds:
             print("a pair took %.2f s on average, %.2f s at most" % (
                 sum(self.pair_seconds) / len(self.pair_seconds), max(self.pair_seconds)))
@@ -430,8 +473,15 @@ def main():
     with settings(showdialog=0, mute=0, volume=100):
         try:
             standin = run.start()
-            for n in range(1, args.pairs + 1):
-                run.pair(n)
+            n = 1
+            while n <= args.pairs:
+                try:
+                    run.pair(n)
+                    n += 1
+                except Stop as e:
+                    if not e.platform or len(run.restarts) >= RESTARTS:
+                        raise
+                    run.restart(n, str(e))
         except Stop as e:
             stopped = e
             print(("PLATFORM " if e.platform else "FAIL ") + str(e), flush=True)
@@ -446,6 +496,8 @@ def main():
     run.capture.close()
     if stopped and stopped.platform and not run.failures:
         return 3
+    if run.restarts and not run.failures and not stopped:
+        print("every check held; Wine's sound filters ended %d players on the way" % len(run.restarts))
     if stopped or run.failures:
         print("the capture and the player's log stay in", out)
         return 1
