@@ -33,6 +33,7 @@
 #include "layers/DocumentLoader.h"
 #include "objects/mesh3d/Clock.h"
 #include "objects/text/Texts.h"
+#include "platform/ProcessMemory.h"
 #include "platform/framework/FrameClock.h"
 #include "sound/DS_Sound.h"
 #include "sound/MediaGraph.h"
@@ -148,14 +149,11 @@ struct MemorySample {
 
 MemorySample SampleMemory() {
   MemorySample m;
+  // Under Wine the private bytes are the committed private regions, as twctl mem and the
+  // device tests read them.
   PROCESS_MEMORY_COUNTERS_EX pmc{};
-  pmc.cb = sizeof pmc;
-  if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc)) {
-    // Wine leaves PrivateUsage at 0 and reports the commit charge as PagefileUsage, which
-    // is the same figure on Windows.
-    m.privateBytes = pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage;
-    m.workingSet = pmc.WorkingSetSize;
-  }
+  m.privateBytes = PrivateBytes(GetCurrentProcess(), nullptr, &pmc);
+  m.workingSet = pmc.WorkingSetSize;
   m.heapBytes = g_LiveBytes;
   m.heapBlocks = g_LiveBlocks;
   return m;

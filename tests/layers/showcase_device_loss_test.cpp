@@ -13,12 +13,12 @@
 #include "layers/DS_WaterRingLight.h"
 #include "layers/DocumentLoader.h"
 #include "layers/SceneDeviceCycle.h"
+#include "platform/ProcessMemory.h"
 #include "sound/DS_Sound.h"
 #include "sound/MediaGraph.h"
 #include "tests/support/TestDevice.h"
 
 #include <windows.h>
-#include <psapi.h>
 #include <d3d9.h>
 #include <gtest/gtest.h>
 
@@ -39,20 +39,23 @@
 namespace {
 size_t g_LiveHeapBytes = 0;
 constexpr size_t kHeapHeader = 16;
-}  // namespace
-void* operator new(size_t n) {
+// Out of line, so that the compiler does not take the header arithmetic for a mismatched free.
+__attribute__((noinline)) void* CountedAlloc(size_t n) {
   void* p = std::malloc(n + kHeapHeader);
   if (!p) throw std::bad_alloc();
   *static_cast<size_t*>(p) = n;
   g_LiveHeapBytes += n;
   return static_cast<char*>(p) + kHeapHeader;
 }
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void CountedFree(void* p) {
   if (!p) return;
   char* base = static_cast<char*>(p) - kHeapHeader;
   g_LiveHeapBytes -= *reinterpret_cast<size_t*>(base);
   std::free(base);
 }
+}  // namespace
+void* operator new(size_t n) { return CountedAlloc(n); }
+void operator delete(void* p) noexcept { CountedFree(p); }
 void* operator new[](size_t n) { return operator new(n); }
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
@@ -83,32 +86,9 @@ std::string ProgramResource(const wchar_t* type, int id) {
   return p ? std::string(p, SizeofResource(nullptr, info)) : std::string();
 }
 
-// The committed private memory of the process, region by region.
-SIZE_T CommittedPrivateBytes() {
-  SIZE_T total = 0;
-  MEMORY_BASIC_INFORMATION region{};
-  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-    if (next <= at) break;  // the top of the address space wraps round
-    at = next;
-  }
-  return total;
-}
-
-// The process's private bytes. A system that keeps no such figure (Wine fills only the
-// base counters) leaves PrivateUsage at 0: no process runs without private memory, so the
-// committed private regions are added up instead, as twctl mem does.
-double PrivateMb() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  SIZE_T bytes = 0;
-  if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                           sizeof counters))
-    bytes = counters.PrivateUsage;
-  if (bytes == 0) bytes = CommittedPrivateBytes();
-  return double(bytes) / (1024.0 * 1024.0);
-}
+// The process's private bytes (under Wine: its committed private regions), as twctl mem
+// reads them.
+double PrivateMb() { return double(PrivateBytes(GetCurrentProcess())) / (1024.0 * 1024.0); }
 
 // ---------------------------------------------------------------------------------------
 // What counts as "drew again".

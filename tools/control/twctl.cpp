@@ -51,6 +51,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include "platform/ProcessMemory.h"
 #include "shell/SlidePositionMessage.h"
 
 #include <cstdio>
@@ -382,21 +383,6 @@ std::vector<DWORD> ProcessesOf(const std::wstring& image) {
   return pids;
 }
 
-// The committed private regions of the process's address space, added up: what its
-// private bytes are made of, less the system's own bookkeeping.
-SIZE_T CommittedPrivateBytes(HANDLE process) {
-  SIZE_T total = 0;
-  MEMORY_BASIC_INFORMATION region{};
-  for (const char* at = nullptr;
-       VirtualQueryEx(process, at, &region, sizeof region) == sizeof region;) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-    if (next <= at) break;  // the top of the address space wraps round
-    at = next;
-  }
-  return total;
-}
-
 int MemoryCommand(const Args& a) {
   if (a.positional.size() != 2) return 64;
   const std::wstring& image = a.positional[1];
@@ -409,19 +395,11 @@ int MemoryCommand(const Args& a) {
   for (DWORD pid : pids) {
     HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
     PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    const bool read =
-        p && GetProcessMemoryInfo(p, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                  sizeof counters);
-    SIZE_T privateBytes = counters.PrivateUsage;
-    const wchar_t* source = L"counters";
-    if (read && privateBytes == 0) {
-      // No process runs without private memory: zero means the figure is not kept.
-      privateBytes = CommittedPrivateBytes(p);
-      source = L"regions";
-    }
+    bool fromRegions = false;
+    const SIZE_T privateBytes = PrivateBytes(p, &fromRegions, &counters);
+    const wchar_t* source = fromRegions ? L"regions" : L"counters";
     if (p) CloseHandle(p);
-    if (!read || privateBytes == 0) {
+    if (privateBytes == 0) {
       // Ended between the snapshot and the look, or not ours to read.
       Print(L"pid " + std::to_wstring(pid) + L" unreadable");
       rc = 1;
