@@ -90,6 +90,14 @@ std::string ProgramResource(const wchar_t* type, int id) {
 // reads them.
 double PrivateMb() { return double(PrivateBytes(GetCurrentProcess())) / (1024.0 * 1024.0); }
 
+// The working set: under Wine, everything the process holds, Wine's native side (the GL
+// driver among it) included.
+double WorkingSetMb() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  PrivateBytes(GetCurrentProcess(), nullptr, &counters);
+  return double(counters.WorkingSetSize) / (1024.0 * 1024.0);
+}
+
 // ---------------------------------------------------------------------------------------
 // What counts as "drew again".
 //
@@ -479,6 +487,7 @@ TEST(ShowcaseDeviceLoss, ReadingTheSceneAgainAfterEachStopLeavesNoGrowth) {
   constexpr int kReads = 30;
   double read10Mb = 0.0, read30Mb = 0.0;
   size_t read10Heap = 0, read30Heap = 0;
+  double read10Working = 0.0, read30Working = 0.0;
   for (int read = 1; read <= kReads; ++read) {
     host.ReadAgain(document);
     t += 60.0;
@@ -487,11 +496,12 @@ TEST(ShowcaseDeviceLoss, ReadingTheSceneAgainAfterEachStopLeavesNoGrowth) {
     ASSERT_TRUE(host.Draw(&again)) << "read " << read << ": no read-back";
     const Likeness l = CompareLikeness(first, again);
     EXPECT_TRUE(l.Passed()) << "read " << read << ": the first slide's mean colour moved by " << l.meanShift;
-    if (read == 10) read10Mb = PrivateMb(), read10Heap = g_LiveHeapBytes;
-    if (read == kReads) read30Mb = PrivateMb(), read30Heap = g_LiveHeapBytes;
+    if (read == 10) read10Mb = PrivateMb(), read10Heap = g_LiveHeapBytes, read10Working = WorkingSetMb();
+    if (read == kReads) read30Mb = PrivateMb(), read30Heap = g_LiveHeapBytes, read30Working = WorkingSetMb();
   }
-  std::printf("after read 10: private %.2f MB, heap %zu bytes; after read %d: private %.2f MB, heap %zu bytes "
-              "(%.1f s)\n", read10Mb, read10Heap, kReads, read30Mb, read30Heap, (GetTickCount() - started) / 1000.0);
+  std::printf("after read 10: private %.2f MB, working set %.2f MB, heap %zu bytes; after read %d: private %.2f MB, "
+              "working set %.2f MB, heap %zu bytes (%.1f s)\n", read10Mb, read10Working, read10Heap, kReads, read30Mb,
+              read30Working, read30Heap, (GetTickCount() - started) / 1000.0);
   // The scene's own objects come back to the byte, give or take a grown container.
   EXPECT_LE(read30Heap, read10Heap + 64 * 1024) << "the C++ heap grew by " << (read30Heap - read10Heap) << " bytes";
   // Wine's side (textures made and freed, the allocator's pages) drifts by about 3 MB over
