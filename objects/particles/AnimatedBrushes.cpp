@@ -52,9 +52,9 @@ float DS_Bling::InstallGlint(Particle& p) const {
   // A window of no length never runs its process, whose rate would divide by zero.
   const float growRate = inPart > 0.0f ? lifeRate / inPart : 0.0f;
   const float shrinkRate = outPart > 0.0f ? -(lifeRate / outPart) : 0.0f;
-  p.AddProcess(new PLifeConst(lifeRate));
-  p.AddProcess(new PSteady(Particle::kSize, 0.0f, inPart, growRate));
-  p.AddProcess(new PSteady(Particle::kSize, inPart, inPart + outPart, shrinkRate));
+  p.EmplaceProcess<PLifeConst>(lifeRate);
+  p.EmplaceProcess<PSteady>(Particle::kSize, 0.0f, inPart, growRate);
+  p.EmplaceProcess<PSteady>(Particle::kSize, inPart, inPart + outPart, shrinkRate);
   return total;
 }
 
@@ -173,7 +173,7 @@ void DS_TwinklingStars::AddParticleAt(const D3DXVECTOR3& point, float a, float, 
   Particle& p = m_Painted.emplace_back(point);
   p.channels[Particle::kSize] = a;
   p.channels[Particle::kOpacity] = 0.5f + 0.5f * UnitDraw();
-  p.AddProcess(new PTwinkle(Particle::kSize, 0.0f, p.channels[Particle::kSize], 0.0f));
+  p.EmplaceProcess<PTwinkle>(Particle::kSize, 0.0f, p.channels[Particle::kSize], 0.0f);
 }
 
 void DS_TwinklingStars::InitRuntime(DS_ParticlesObj& runtime) {
@@ -181,7 +181,7 @@ void DS_TwinklingStars::InitRuntime(DS_ParticlesObj& runtime) {
   for (Particle& p : m_Painted) {
     // A star added to the description twinkles already; one twinkle per star.
     p.ClearProcesses();
-    p.AddProcess(new PTwinkle(Particle::kSize, 0.0f, p.channels[Particle::kSize], 0.0f));
+    p.EmplaceProcess<PTwinkle>(Particle::kSize, 0.0f, p.channels[Particle::kSize], 0.0f);
   }
 }
 

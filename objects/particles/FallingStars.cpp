@@ -58,13 +58,13 @@ void DS_FallingStars::AddStar() {
   Particle& star = m_Stored.back();
   star.channels[Particle::kOpacity] = 0.0f;
   star.channels[Particle::kAngle] = float(std::rand()) / 32767.0f * 2.0f * kPi;
-  star.AddProcess(new PAgeConst(shown + fadeIn + fadeOut));
+  star.EmplaceProcess<PAgeConst>(shown + fadeIn + fadeOut);
   // Stage y grows downwards: direction 90 flies up the screen.
-  star.AddProcess(new PKinetic(D3DXVECTOR3(d.x * speed, -d.y * speed, d.z * speed), D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
-  star.AddProcess(new PFade(Particle::kOpacity, 0.0f, fadeIn, 1.0f));
+  star.EmplaceProcess<PKinetic>(D3DXVECTOR3(d.x * speed, -d.y * speed, d.z * speed), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  star.EmplaceProcess<PFade>(Particle::kOpacity, 0.0f, fadeIn, 1.0f);
   const float spin = speed * 0.002f;
-  star.AddProcess(new PSpin((std::rand() & 1) ? -spin : spin));
-  star.AddProcess(new PFade(Particle::kOpacity, fadeIn + shown, fadeIn + shown + fadeOut, -1.0f));
+  star.EmplaceProcess<PSpin>((std::rand() & 1) ? -spin : spin);
+  star.EmplaceProcess<PFade>(Particle::kOpacity, fadeIn + shown, fadeIn + shown + fadeOut, -1.0f);
 }
 
 void DS_FallingStars::FillStars(DS_ParticlesObj& runtime) {

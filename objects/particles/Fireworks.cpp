@@ -124,22 +124,22 @@ void DS_Firework::Render(DS_ABRender& context, DS_ParticlesObj& runtime) {
 void DS_FireworkSimple::InitSpark(Particle& spark, float life) {
   spark.channels[Particle::kLife] = 0.0f;
   spark.channels[Particle::kSize] = 1.0f;
-  spark.AddProcess(new PLifeConst(LifeRate(life)));
+  spark.EmplaceProcess<PLifeConst>(LifeRate(life));
   D3DXVECTOR3 velocity;
   RandomDirection(&velocity, m_SparkSpeed.Derived());
-  spark.AddProcess(new PKinetic(velocity, D3DXVECTOR3(0.0f, m_Gravity.Derived(), 0.0f)));
+  spark.EmplaceProcess<PKinetic>(velocity, D3DXVECTOR3(0.0f, m_Gravity.Derived(), 0.0f));
 }
 
 void DS_FireworkSimple::InitParticle(Particle& particle, const Particle&) {
   particle.channels[Particle::kOpacity] = TimeLine().GetAlpha();
   const float rate = LifeRate(m_Life.Derived());
-  particle.AddProcess(new PLifeConst(rate));
-  particle.AddProcess(new PSteady(Particle::kOpacity, 0.0f, 1.0f, -rate));
-  particle.AddProcess(new PSteady(Particle::kSize, 0.0f, 1.0f, m_Size.Derived() * rate));
+  particle.EmplaceProcess<PLifeConst>(rate);
+  particle.EmplaceProcess<PSteady>(Particle::kOpacity, 0.0f, 1.0f, -rate);
+  particle.EmplaceProcess<PSteady>(Particle::kSize, 0.0f, 1.0f, m_Size.Derived() * rate);
   const float length = m_Speed.Derived() * (float(std::rand()) / 32767.0f);
   D3DXVECTOR3 velocity;
   RandomDirection(&velocity, length);
-  particle.AddProcess(new PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
+  particle.EmplaceProcess<PKinetic>(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 }
 
 void DS_FireworkSimple::ReadFields(DS_IOF_Virtual& archive, unsigned) {

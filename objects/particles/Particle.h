@@ -14,47 +14,15 @@
 // A frame walks tens of thousands of particles, so a particle keeps the built-in processes
 // inside itself (a small arena after the channels) and runs them without a virtual call:
 // the walk then reads one list node per particle instead of chasing a pointer per process.
+// Their bodies are inline (BuiltinProcesses.h, included at the end), so that the walk
+// makes no call per particle either.
+#include "objects/particles/BlockPool.h"
+
 #include <d3dx9math.h>
 #include <cstddef>
 #include <list>
 #include <new>
-
-// Fixed-size blocks for the particles' small objects (processes, list nodes, origin
-// particles), by size class of 16 bytes up to kMaxBlockBytes. Freed blocks are handed
-// out again, in address order within their chunk so that a list walk stays local;
-// chunks are never returned to the heap. The scene runs on one thread; the pools are
-// not locked.
-class BlockPool {
-public:
-  static constexpr size_t kMaxBlockBytes = 256;
-  // A block of at least `bytes`; larger requests go to the heap.
-  static void* Allocate(size_t bytes);
-  static void Free(void* block, size_t bytes) noexcept;
-  // Chunks taken from the heap so far (a benchmark's steady state takes none).
-  static size_t ChunkCount();
-};
-
-// An allocator over the block pools, for the particle lists' nodes. Stateless: lists using
-// it splice freely.
-template <class T>
-struct PoolAllocator {
-  using value_type = T;
-  PoolAllocator() = default;
-  template <class U>
-  PoolAllocator(const PoolAllocator<U>&) noexcept {}
-  T* allocate(size_t n) {
-    if (n == 1) return static_cast<T*>(BlockPool::Allocate(sizeof(T)));
-    return static_cast<T*>(::operator new(n * sizeof(T)));
-  }
-  void deallocate(T* p, size_t n) noexcept {
-    if (n == 1) BlockPool::Free(p, sizeof(T));
-    else ::operator delete(p);
-  }
-  template <class U>
-  bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
-  template <class U>
-  bool operator!=(const PoolAllocator<U>&) const noexcept { return false; }
-};
+#include <utility>
 
 class Particle;
 
@@ -94,7 +62,7 @@ public:
 
   // Process(dt, *this) on every process in list order, always on all of them; the AND of
   // the votes (true with no processes).
-  bool RunProcesses(float dt);
+  inline bool RunProcesses(float dt);
   void ClearProcesses();
   void ResetPrevious() { previous = position; }
   // Appends a process the particle then owns. A particle that already holds kMaxProcesses
@@ -102,6 +70,10 @@ public:
   // deleted); any other is kept as it is. What ProcessAt returned before may move when
   // a process is added or the particle is copied into.
   void AddProcess(PProcess* process);
+  // What AddProcess(new T(args...)) does for a built-in T, with the process built in the
+  // arena where it has room, rather than built in the pool, copied and freed.
+  template <class T, class... Args>
+  void EmplaceProcess(Args&&... args);
   int ProcessCount() const { return m_ProcessCount; }
   PProcess* ProcessAt(int i) const { return i >= 0 && i < m_ProcessCount ? SlotProcess(i) : nullptr; }
 
@@ -119,6 +91,9 @@ private:
   // a pooled process), its place in the arena in 8-byte units in the low four.
   static unsigned SlotKind(unsigned char slot) { return slot >> 4; }
   static unsigned SlotOffset(unsigned char slot) { return (slot & 15u) * kInlineUnit; }
+  static constexpr unsigned char MakeSlot(unsigned kind, unsigned units) {
+    return static_cast<unsigned char>(kind << 4 | units);
+  }
   PProcess* SlotProcess(int i) const;
   // A copy of a built-in process into the arena; false (nothing done) for any other or
   // when the arena has no room for it.
@@ -168,9 +143,10 @@ inline float* ParticleChannel(Particle& p, int channel) {
 class PLifeConst final : public PProcess {
 public:
   explicit PLifeConst(float rate) : rate(rate) {}
-  bool Process(float dt, Particle& p) override;
+  inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PLifeConst(*this); }
-  Kind KindOf() const override { return kLifeConst; }
+  static constexpr Kind kKind = kLifeConst;
+  Kind KindOf() const override { return kKind; }
   float rate;
 };
 
@@ -178,9 +154,10 @@ public:
 class PAgeConst final : public PProcess {
 public:
   explicit PAgeConst(float maxAge) : maxAge(maxAge) {}
-  bool Process(float dt, Particle& p) override;
+  inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PAgeConst(*this); }
-  Kind KindOf() const override { return kAgeConst; }
+  static constexpr Kind kKind = kAgeConst;
+  Kind KindOf() const override { return kKind; }
   float maxAge;
 };
 
@@ -189,9 +166,10 @@ class PFade final : public PProcess {
 public:
   PFade(int channel, float startAge, float endAge, float change)
       : channel(channel), startAge(startAge), endAge(endAge), remaining(change) {}
-  bool Process(float dt, Particle& p) override;
+  inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PFade(*this); }
-  Kind KindOf() const override { return kFade; }
+  static constexpr Kind kKind = kFade;
+  Kind KindOf() const override { return kKind; }
   int channel;
   float startAge, endAge, remaining;
 };
@@ -201,9 +179,10 @@ class PSteady final : public PProcess {
 public:
   PSteady(int channel, float lifeFrom, float lifeTo, float rate)
       : channel(channel), lifeFrom(lifeFrom), lifeTo(lifeTo), rate(rate) {}
-  bool Process(float dt, Particle& p) override;
+  inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PSteady(*this); }
-  Kind KindOf() const override { return kSteady; }
+  static constexpr Kind kKind = kSteady;
+  Kind KindOf() const override { return kKind; }
   int channel;
   float lifeFrom, lifeTo, rate;
 };
@@ -213,9 +192,10 @@ class PTwinkle final : public PProcess {
 public:
   PTwinkle(int channel, float timer, float base, float period)
       : channel(channel), timer(timer), base(base), period(period) {}
-  bool Process(float dt, Particle& p) override;
+  inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PTwinkle(*this); }
-  Kind KindOf() const override { return kTwinkle; }
+  static constexpr Kind kKind = kTwinkle;
+  Kind KindOf() const override { return kKind; }
   int channel;
   float timer, base, period;
 };
@@ -225,9 +205,10 @@ class PKinetic final : public PProcess {
 public:
   PKinetic(const D3DXVECTOR3& velocity, const D3DXVECTOR3& acceleration)
       : velocity(velocity), acceleration(acceleration) {}
-  bool Process(float dt, Particle& p) override;
+  inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PKinetic(*this); }
-  Kind KindOf() const override { return kKinetic; }
+  static constexpr Kind kKind = kKinetic;
+  Kind KindOf() const override { return kKind; }
   D3DXVECTOR3 velocity, acceleration;
 };
 
@@ -235,9 +216,10 @@ public:
 class PSpin final : public PProcess {
 public:
   explicit PSpin(float rate) : rate(rate) {}
-  bool Process(float dt, Particle& p) override;
+  inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PSpin(*this); }
-  Kind KindOf() const override { return kSpin; }
+  static constexpr Kind kKind = kSpin;
+  Kind KindOf() const override { return kKind; }
   float rate;
 };
 
@@ -255,9 +237,10 @@ class PBrownian final : public PProcess {
 public:
   // Three draws: y velocity, x velocity, time to the first retarget.
   explicit PBrownian(const BrownianSettings* settings);
-  bool Process(float dt, Particle& p) override;
+  inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PBrownian(*this); }
-  Kind KindOf() const override { return kBrownian; }
+  static constexpr Kind kKind = kBrownian;
+  Kind KindOf() const override { return kKind; }
   // Steers towards the target velocity over the steering time; a steering time of 0 (or
   // less, or not a number) takes the target at once.
   void SetTarget(const D3DXVECTOR3& target);
@@ -272,3 +255,20 @@ public:
 // A copied owner re-points the wandering processes of its copied particles from the
 // settings block they were copied with to its own.
 void RepointBrownian(ParticleList& particles, const BrownianSettings* from, const BrownianSettings* to);
+
+template <class T, class... Args>
+void Particle::EmplaceProcess(Args&&... args) {
+  static_assert(T::kKind != PProcess::kOther && alignof(T) <= kInlineUnit, "a built-in process");
+  constexpr unsigned units = (sizeof(T) + kInlineUnit - 1) / kInlineUnit;
+  if (m_ProcessCount < kMaxProcesses && (m_InlineUsed + units) * kInlineUnit <= kInlineBytes) {
+    ::new (m_Inline + m_InlineUsed * kInlineUnit) T(std::forward<Args>(args)...);
+    m_Slots[m_ProcessCount++] = MakeSlot(T::kKind, m_InlineUsed);
+    m_InlineUsed = static_cast<unsigned char>(m_InlineUsed + units);
+    return;
+  }
+  // Built all the same (a constructor may draw random numbers), then kept in the pool or
+  // dropped as AddProcess decides.
+  AddProcess(new T(std::forward<Args>(args)...));
+}
+
+#include "objects/particles/BuiltinProcesses.h"

@@ -209,13 +209,13 @@ void DS_ParticleGenerator::EmitAlongPaths(double t) {
 void DS_ParticleGenerator::InitParticle(Particle& particle, const Particle& stored) {
   const float life = m_Life.Derived();
   particle.channels[Particle::kOpacity] = stored.channels[Particle::kOpacity];
-  particle.AddProcess(new PAgeConst(life));
-  particle.AddProcess(new PFade(Particle::kOpacity, 0.0f, life, -1.0f));
+  particle.EmplaceProcess<PAgeConst>(life);
+  particle.EmplaceProcess<PFade>(Particle::kOpacity, 0.0f, life, -1.0f);
   // Stored documents rely on this order of draws: the length first, then the direction.
   const float length = m_Speed.Derived() * float(std::rand()) / 32767.0f;
   D3DXVECTOR3 velocity(0.0f, 0.0f, 0.0f);
   RandomDirection(&velocity, length);
-  particle.AddProcess(new PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
+  particle.EmplaceProcess<PKinetic>(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 }
 
 DS_ABObj* DS_ParticleGenerator::CreateRuntimeObject() { return new DS_ParticlesObj(Clone()); }

@@ -121,7 +121,7 @@ void DS_BrownAnimation::KeepWandererCount() {
   const size_t target = WandererTarget();
   while (m_Stored.size() < target) {
     m_Stored.emplace_back(m_Region.GetRandomPoint());
-    m_Stored.back().AddProcess(new PBrownian(&m_Settings));
+    m_Stored.back().EmplaceProcess<PBrownian>(&m_Settings);
   }
   // The newest sprites go first.
   while (m_Stored.size() > target) m_Stored.pop_back();

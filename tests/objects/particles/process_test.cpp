@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -109,6 +110,69 @@ TEST(ParticleTest, CopiesCloneProcessesAndAFullListDropsTheExtra) {
     EXPECT_EQ(CountingProcess::alive, 3 + Particle::kMaxProcesses);
   }
   EXPECT_EQ(CountingProcess::alive, 0) << "destroying a particle deletes its processes";
+}
+
+// Every built-in kind, added as the generators did (built in the pool, copied in and
+// freed) or emplaced. Eight of them overflow the arena into the pool, and a ninth is
+// dropped by a full particle after its constructor drew its three numbers.
+void AttachEveryKind(Particle& p, const BrownianSettings* settings, bool emplace) {
+  const D3DXVECTOR3 v(3.0f, -4.0f, 0.5f), a(0.0f, 9.8f, 0.0f);
+  if (emplace) {
+    p.EmplaceProcess<PLifeConst>(0.25f);
+    p.EmplaceProcess<PAgeConst>(3.0f);
+    p.EmplaceProcess<PFade>(Particle::kOpacity, 0.1f, 2.0f, -1.0f);
+    p.EmplaceProcess<PSteady>(Particle::kSize, 0.0f, 0.5f, 2.0f);
+    p.EmplaceProcess<PTwinkle>(6, 0.0f, 1.0f, 0.05f);
+    p.EmplaceProcess<PKinetic>(v, a);
+    p.EmplaceProcess<PSpin>(1.5f);
+    p.EmplaceProcess<PBrownian>(settings);
+    p.EmplaceProcess<PBrownian>(settings);
+  } else {
+    p.AddProcess(new PLifeConst(0.25f));
+    p.AddProcess(new PAgeConst(3.0f));
+    p.AddProcess(new PFade(Particle::kOpacity, 0.1f, 2.0f, -1.0f));
+    p.AddProcess(new PSteady(Particle::kSize, 0.0f, 0.5f, 2.0f));
+    p.AddProcess(new PTwinkle(6, 0.0f, 1.0f, 0.05f));
+    p.AddProcess(new PKinetic(v, a));
+    p.AddProcess(new PSpin(1.5f));
+    p.AddProcess(new PBrownian(settings));
+    p.AddProcess(new PBrownian(settings));
+  }
+}
+
+TEST(ParticleTest, EmplacedProcessesAreTheAddedOnesBuiltInPlace) {
+  BrownianSettings settings;
+  settings.x1 = settings.y1 = 100.0f;
+  Particle added(10.0f, 20.0f, 0.0f), emplaced(10.0f, 20.0f, 0.0f);
+  std::srand(5);
+  AttachEveryKind(added, &settings, false);
+  const int nextAfterAdded = std::rand();
+  std::srand(5);
+  AttachEveryKind(emplaced, &settings, true);
+  EXPECT_EQ(std::rand(), nextAfterAdded) << "the same draws, the dropped process's included";
+  ASSERT_EQ(emplaced.ProcessCount(), Particle::kMaxProcesses);
+  ASSERT_EQ(added.ProcessCount(), Particle::kMaxProcesses);
+  for (int i = 0; i < Particle::kMaxProcesses; ++i)
+    EXPECT_EQ(emplaced.ProcessAt(i)->KindOf(), added.ProcessAt(i)->KindOf()) << i;
+  // Both run the same steps, draw for draw, to the same bits.
+  std::srand(9);
+  for (int step = 0; step < 40; ++step) EXPECT_EQ(added.RunProcesses(0.05f), true) << step;
+  std::srand(9);
+  for (int step = 0; step < 40; ++step) EXPECT_EQ(emplaced.RunProcesses(0.05f), true) << step;
+  EXPECT_EQ(std::memcmp(&emplaced.position, &added.position, sizeof added.position), 0);
+  EXPECT_EQ(std::memcmp(emplaced.channels, added.channels, sizeof added.channels), 0);
+
+  // What fits stays inside the particle: an emitted particle's age, fade and motion take
+  // no pool block.
+  Particle newborn;
+  newborn.EmplaceProcess<PAgeConst>(2.0f);
+  newborn.EmplaceProcess<PFade>(Particle::kOpacity, 0.0f, 2.0f, -1.0f);
+  newborn.EmplaceProcess<PKinetic>(D3DXVECTOR3(1.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  const char* inside = reinterpret_cast<const char*>(&newborn);
+  for (int i = 0; i < newborn.ProcessCount(); ++i) {
+    const char* at = reinterpret_cast<const char*>(newborn.ProcessAt(i));
+    EXPECT_TRUE(at >= inside && at < inside + sizeof newborn) << i;
+  }
 }
 
 // Age from PAgeConst first, then the fade of the opacity.
