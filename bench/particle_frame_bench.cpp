@@ -1,13 +1,13 @@
 // One frame of about 100,000 live particles: the list update that every generator runs
 // (an age limit, a fade and a kinetic step per particle, the dead erased and as many
-// emitted again in place), then the batch fill (ReserveQuads, LockBatch, one particle
-// sprite per particle, UnlockBatch) over the seven batches that 100,000 quads need,
-// against a memcpy of the same vertex bytes in the same run, and against the floor: a
-// memcpy of every byte the frame must touch (each list node read and written by the
-// update, the vertices written by the fill). Also counts the heap allocations of a frame
-// once the generator runs in steady state, and prints a hash of every vertex and bound
-// that a few hundred frames write into plain memory from a fixed seed, so that two
-// builds can be shown to compute the same frames.
+// emitted again in place), then the batch fill (ReserveQuads, LockBatch, the particle
+// sprite writer that the generators fill their batches with, UnlockBatch) over the seven
+// batches that 100,000 quads need, against a memcpy of the same vertex bytes in the same
+// run, and against the floor: a memcpy of every byte the frame must touch (each list node
+// read and written by the update, the vertices written by the fill). Also counts the heap
+// allocations of a frame once the generator runs in steady state, and prints a hash of
+// every vertex and bound that a few hundred frames write into plain memory from a fixed
+// seed, so that two builds can be shown to compute the same frames.
 //
 // The batches are real managed vertex buffers when a device can be made (under Wine with
 // a display); otherwise the fill writes the same quads into plain memory the way a locked
@@ -18,6 +18,7 @@
 #include "core/render/Device.h"
 #include "core/render/QuadList.h"
 #include "objects/particles/ParticleGenerator.h"
+#include "objects/particles/ParticleSprites.h"
 #include "tests/support/TestDevice.h"
 
 #include "bench/BenchSupport.h"
@@ -90,7 +91,8 @@ void FillBatches(DS_ParticlesObj& runtime, const ParticleList& particles, const 
       std::advance(it, n);
       continue;
     }
-    for (size_t slot = 0; slot < n; ++slot, ++it) BuildParticleSprite(runtime, colour, *it, b, slot, 24.0f, 1.0f);
+    const ParticleSpriteWriter writer(runtime, b, colour, 24.0f, 1.0f);
+    for (size_t slot = 0; slot < n; ++slot, ++it) writer.Write(*it, slot);
     if (plain) {
       runtime.Batch(b).lockPointer = nullptr;
       runtime.Batch(b).vertexCount = vertexCount;

@@ -6,6 +6,7 @@
 #include "core/render/RenderMath.h"
 #include "layers/DS_ABRender.h"
 #include "layers/RecordHead.h"
+#include "objects/particles/ParticleSprites.h"
 #include "platform/effect/Effect.h"
 
 #include <cstdint>
@@ -83,11 +84,12 @@ void DS_FallingStars::FillStars(DS_ParticlesObj& runtime) {
   const bool starLocked = runtime.LockBatch(kStarBatch);
   const bool starGlowLocked = runtime.LockBatch(kStarGlowBatch);
   if (starLocked && starGlowLocked) {
+    const ParticleSpriteWriter glows(runtime, kStarGlowBatch, m_Color2, starSize * glowScale, alpha);
     size_t slot = 0;
     for (const Particle& star : m_Stored) {
       if (slot >= stars) break;
       BuildRotatedParticleSprite(runtime, m_Color1, star, slot, starSize, starSize, alpha);
-      BuildParticleSprite(runtime, m_Color2, star, kStarGlowBatch, slot, starSize * glowScale, alpha);
+      glows.Write(star, slot);
       ++slot;
     }
   }
@@ -97,11 +99,13 @@ void DS_FallingStars::FillStars(DS_ParticlesObj& runtime) {
   const bool trailLocked = runtime.LockBatch(kTrailBatch);
   const bool trailGlowLocked = runtime.LockBatch(kTrailGlowBatch);
   if (trailLocked && trailGlowLocked) {
+    const ParticleSpriteWriter trailSprites(runtime, kTrailBatch, m_Color1, trailSize, alpha);
+    const ParticleSpriteWriter trailGlows(runtime, kTrailGlowBatch, m_Color2, trailSize * glowScale, alpha);
     size_t slot = 0;
     for (const Particle& particle : m_Live) {
       if (slot >= trails) break;
-      BuildParticleSprite(runtime, m_Color1, particle, kTrailBatch, slot, trailSize, alpha);
-      BuildParticleSprite(runtime, m_Color2, particle, kTrailGlowBatch, slot, trailSize * glowScale, alpha);
+      trailSprites.Write(particle, slot);
+      trailGlows.Write(particle, slot);
       ++slot;
     }
   }

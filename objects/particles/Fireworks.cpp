@@ -5,6 +5,7 @@
 #include "core/render/RenderMath.h"
 #include "layers/DS_ABRender.h"
 #include "layers/RecordHead.h"
+#include "objects/particles/ParticleSprites.h"
 #include "platform/effect/Effect.h"
 
 #include <cstdlib>
@@ -94,18 +95,22 @@ void DS_Firework::FillSparks(DS_ParticlesObj& runtime) {
     const float sparkSize = float(m_SparkSize.Get());
     const float glowScale = m_GlowScale.Derived();
     const float alpha = TimeLine().GetAlpha();
+    const ParticleSpriteWriter sparks(runtime, kSparkBatch, m_Color1, sparkSize, alpha);
+    const ParticleSpriteWriter glows(runtime, kGlowBatch, m_Color2, sparkSize * glowScale, alpha);
     size_t slot = 0;
     for (const Particle& spark : m_Stored) {
       if (slot >= n) break;
-      BuildParticleSprite(runtime, m_Color1, spark, kSparkBatch, slot, sparkSize, alpha);
-      BuildParticleSprite(runtime, m_Color2, spark, kGlowBatch, slot, sparkSize * glowScale, alpha);
+      sparks.Write(spark, slot);
+      glows.Write(spark, slot);
       ++slot;
     }
     // Trails fade by their own opacity alone, not by the time line.
+    const ParticleSpriteWriter trails(runtime, kSparkBatch, m_Color1, sparkSize, 1.0f);
+    const ParticleSpriteWriter trailGlows(runtime, kGlowBatch, m_Color2, sparkSize * glowScale, 1.0f);
     for (const Particle& trail : m_Live) {
       if (slot >= n) break;
-      BuildParticleSprite(runtime, m_Color1, trail, kSparkBatch, slot, sparkSize, 1.0f);
-      BuildParticleSprite(runtime, m_Color2, trail, kGlowBatch, slot, sparkSize * glowScale, 1.0f);
+      trails.Write(trail, slot);
+      trailGlows.Write(trail, slot);
       ++slot;
     }
   }

@@ -5,6 +5,7 @@
 #include "core/render/RenderMath.h"
 #include "layers/RecordHead.h"
 #include "objects/particles/GeneratorFamilies.h"
+#include "objects/particles/ParticleSprites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -397,6 +398,16 @@ DX_V::PCT* DS_ParticlesObj::QuadSlot(size_t batch, size_t slot, DS_BoundsRect*& 
   return static_cast<DX_V::PCT*>(mesh.lockPointer) + slot * 4;
 }
 
+DX_V::PCT* DS_ParticlesObj::QuadSlots(size_t batch, DS_BoundsRect*& bounds, size_t& slots) {
+  slots = 0;
+  if (batch >= m_Batches.size()) return nullptr;
+  DS_ParticleBatch& mesh = m_Batches[batch];
+  if (!mesh.lockPointer) return nullptr;
+  slots = std::min<size_t>(m_Counts[batch], mesh.vertexCount / 4);
+  bounds = m_Bounds[batch].data();
+  return static_cast<DX_V::PCT*>(mesh.lockPointer);
+}
+
 void DS_ParticlesObj::WriteQuad(const SpriteQuad& quad, size_t batch, size_t slot) {
   DS_BoundsRect* bounds = nullptr;
   DX_V::PCT* vertices = QuadSlot(batch, slot, bounds);
@@ -430,28 +441,7 @@ SpriteQuad RotatedParticleSpriteQuad(const MediaColor& color, const Particle& pa
 
 void BuildParticleSprite(DS_ParticlesObj& runtime, const MediaColor& color, const Particle& particle, size_t batch,
                          size_t slot, float size, float alphaFactor) {
-  // Written straight into the locked buffer: the same vertices and bounds as
-  // WriteQuad(ParticleSpriteQuad(...)), without building the quad and copying it, since
-  // a generator fills tens of thousands of these a frame.
-  PrefetchParticleAhead(particle);
-  DS_BoundsRect* bounds = nullptr;
-  DX_V::PCT* v = runtime.QuadSlot(batch, slot, bounds);
-  if (!v) return;
-  const float side = particle.channels[Particle::kSize] * size;
-  const float halfWidth = side / 2.0f;
-  const D3DXVECTOR3& c = particle.position;
-  const float left = c.x - halfWidth, right = c.x + halfWidth, top = c.y - halfWidth, bottom = c.y + halfWidth;
-  const D3DCOLOR colour = ParticleColor(color, particle.channels[Particle::kOpacity] * alphaFactor);
-  v[0] = DX_V::PCT{left, bottom, c.z, colour, 0.0f, 1.0f};
-  v[1] = DX_V::PCT{left, top, c.z, colour, 0.0f, 0.0f};
-  v[2] = DX_V::PCT{right, bottom, c.z, colour, 1.0f, 1.0f};
-  v[3] = DX_V::PCT{right, top, c.z, colour, 1.0f, 0.0f};
-  // As SpriteQuad::Bounds takes them, corner by corner (so that NaN sides agree too).
-  const float minX = std::min(std::min(std::min(left, left), right), right);
-  const float maxX = std::max(std::max(std::max(left, left), right), right);
-  const float minY = std::min(std::min(std::min(bottom, top), bottom), top);
-  const float maxY = std::max(std::max(std::max(bottom, top), bottom), top);
-  *bounds = DS_BoundsRect{minX, minY, maxX - minX, maxY - minY};
+  ParticleSpriteWriter(runtime, batch, color, size, alphaFactor).Write(particle, slot);
 }
 
 void BuildRotatedParticleSprite(DS_ParticlesObj& runtime, const MediaColor& color, const Particle& particle,

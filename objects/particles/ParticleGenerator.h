@@ -141,6 +141,9 @@ public:
   // The four vertices of a slot of the locked batch and the slot's bounds, for writers
   // that fill a quad in place; null (bounds untouched) where WriteQuad would ignore it.
   DX_V::PCT* QuadSlot(size_t batch, size_t slot, DS_BoundsRect*& bounds);
+  // The same for a whole batch: slot 0's vertices and bounds, and how many slots from
+  // there QuadSlot would hand out (null and 0 where it would hand out none).
+  DX_V::PCT* QuadSlots(size_t batch, DS_BoundsRect*& bounds, size_t& slots);
 
   DS_ParticleBatch& Batch(size_t i) { return m_Batches[i]; }
   const DS_ParticleBatch& Batch(size_t i) const { return m_Batches[i]; }
@@ -160,7 +163,8 @@ private:
 
 // Particle sprites (sprite colour rule of ParticleColor).
 // FromCenter at the particle with width = height = channel 1 x size; alpha factor
-// channel 2 x alphaFactor.
+// channel 2 x alphaFactor. One sprite; a generator that fills a whole batch writes it
+// with a ParticleSpriteWriter (ParticleSprites.h), which works the batch out once.
 void BuildParticleSprite(DS_ParticlesObj& runtime, const MediaColor& color, const Particle& particle, size_t batch,
                          size_t slot, float size, float alphaFactor);
 // Axes (channel 1 x width, 0, 0) and (0, channel 1 x height, 0) turned about z by

@@ -9,6 +9,7 @@
 #include "core/archive/DS_IOF_Writer.h"
 #include "core/document/DocResManager.h"
 #include "core/render/StageView.h"
+#include "objects/particles/ParticleSprites.h"
 #include "tests/support/CrtRand.h"
 #include "tests/support/RecordingRender.h"
 
@@ -72,6 +73,79 @@ TEST(SpriteColourTest, EveryColourByteIsKept) {
     EXPECT_EQ(ParticleColor(MediaColor(b << 8), 1.0f), 0xFF000000u | (b << 8)) << b;
     EXPECT_EQ(ParticleColor(MediaColor(b << 16), 1.0f), 0xFF000000u | b) << b;
   }
+}
+
+// The rule of ParticleColor's alpha byte, with its division: the fraction scaled / 255,
+// >= 1 gives 255, <= 0 (or not a number) gives 0, otherwise trunc(fraction x 255 + 0.5).
+DWORD AlphaByteByTheRule(float scaled) {
+  const float fraction = scaled / 255.0f;
+  if (fraction >= 1.0f) return 255u;
+  if (!(fraction > 0.0f)) return 0u;
+  return DWORD(fraction * 255.0f + 0.5f);
+}
+
+TEST(SpriteColourTest, TheAlphaByteWithoutTheDivisionIsTheRulesByte) {
+  // Only where the byte changes could the two differ: at every half (where rounding
+  // turns) and every whole number, a few hundred floats either side.
+  for (int k = 0; k <= 256; ++k) {
+    for (float centre : {float(k), float(k) + 0.5f}) {
+      float below = centre, above = centre;
+      for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(ParticleAlphaByte(below), AlphaByteByTheRule(below)) << below;
+        EXPECT_EQ(ParticleAlphaByte(above), AlphaByteByTheRule(above)) << above;
+        below = std::nextafter(below, -INFINITY);
+        above = std::nextafter(above, INFINITY);
+      }
+    }
+  }
+  for (float scaled : {-0.0f, -1.0f, 1e-30f, 1e30f, NAN, -NAN, INFINITY, -INFINITY})
+    EXPECT_EQ(ParticleAlphaByte(scaled), AlphaByteByTheRule(scaled)) << scaled;
+  // And through ParticleColor for every alpha byte: 25 % gives 191 (see above).
+  for (unsigned percent = 0; percent <= 100; ++percent) {
+    const MediaColor colour(0x336699, percent);
+    for (int i = 0; i <= 1100; ++i) {
+      const float factor = float(i) / 1024.0f;
+      EXPECT_EQ(ParticleAlphaByte(float(colour.Alpha()) * factor), ParticleColor(colour, factor) >> 24)
+          << percent << " " << factor;
+    }
+  }
+}
+
+TEST(SpriteQuadTest, TheBatchWriterWritesTheBuildersQuadsIntoItsSlotsOnly) {
+  DS_TestTexGenerator description;
+  DS_ParticlesObj runtime(description.Clone());
+  runtime.SetBatchCount(2);
+  runtime.ReserveQuads(1, 3);
+  // A batch pointed at plain memory as a lock would point it, one slot more than reserved.
+  std::vector<DX_V::PCT> vertices(16, DX_V::PCT{7.0f, 7.0f, 7.0f, 0x7u, 7.0f, 7.0f});
+  runtime.Batch(1).lockPointer = vertices.data();
+  runtime.Batch(1).vertexCount = 16;
+  std::vector<Particle> particles(4);
+  particles[0] = Particle(10.0f, 20.0f, 0.5f);
+  particles[1].channels[Particle::kSize] = -2.0f;  // a negative size turns the quad over
+  particles[2].channels[Particle::kOpacity] = 0.37f;
+  particles[2].position = D3DXVECTOR3(1e30f, -1e30f, 2.0f);
+  particles[3].channels[Particle::kOpacity] = NAN;
+  const MediaColor colour(0x3080FF, 30);
+  const ParticleSpriteWriter writer(runtime, 1, colour, 24.0f, 1.5f);
+  for (size_t i = 0; i < particles.size(); ++i) writer.Write(particles[i], i);
+  for (size_t i = 0; i < 3; ++i) {
+    const SpriteQuad q = ParticleSpriteQuad(colour, particles[i], 24.0f, 1.5f);
+    EXPECT_EQ(std::memcmp(&vertices[i * 4], q.p, sizeof q.p), 0) << i;
+    const DS_BoundsRect b = q.Bounds();
+    EXPECT_EQ(std::memcmp(&runtime.Bounds(1)[i], &b, sizeof b), 0) << i;
+  }
+  // 255 - 76.5 = 178.5 -> 178; x 0.37 x 1.5 = 98.79 -> 99.
+  EXPECT_EQ(vertices[8].color, 0x63FF8030u);
+  EXPECT_EQ(vertices[12].color, 0x7u) << "the slot past the reserved ones stays as it was";
+
+  // A batch that is not locked, or not there, takes nothing.
+  runtime.Batch(1).lockPointer = nullptr;
+  ParticleSpriteWriter(runtime, 1, colour, 24.0f, 1.0f).Write(particles[1], 0);
+  ParticleSpriteWriter(runtime, 5, colour, 24.0f, 1.0f).Write(particles[1], 0);
+  const SpriteQuad first = ParticleSpriteQuad(colour, particles[0], 24.0f, 1.5f);
+  EXPECT_EQ(std::memcmp(&vertices[0], first.p, sizeof first.p), 0);
+  runtime.Batch(1).vertexCount = 0;
 }
 
 void ExpectCorner(const DX_V::PCT& v, float x, float y, float z, const char* what) {
