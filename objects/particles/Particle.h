@@ -61,8 +61,9 @@ public:
   ~Particle() { ClearProcesses(); }
 
   // Process(dt, *this) on every process in list order, always on all of them; the AND of
-  // the votes (true with no processes).
-  inline bool RunProcesses(float dt);
+  // the votes (true with no processes). Always inlined, with the built-in processes'
+  // bodies: left to itself the compiler kept it as a call per particle of the update walk.
+  [[gnu::always_inline]] inline bool RunProcesses(float dt);
   void ClearProcesses();
   void ResetPrevious() { previous = position; }
   // Appends a process the particle then owns. A particle that already holds kMaxProcesses
@@ -118,9 +119,11 @@ using ParticleList = std::list<Particle, PoolAllocator<Particle>>;
 // hand out a list's nodes in address order), so a walk over tens of thousands of them asks
 // for the memory a few nodes ahead before it gets there: the walk itself can only learn the
 // next node's address from the current one. A guess that misses costs only the fetch (a
-// prefetch never faults).
+// prefetch never faults). Measured on 100,000 particles, frames alternating between
+// distances: without it the update takes about a tenth longer and the fill about a
+// seventh; 24 nodes ahead did a little better than 8 or 16, and 32 no better than 24.
 constexpr size_t kParticleNodeBytes = (sizeof(Particle) + 2 * sizeof(void*) + 15) / 16 * 16;
-constexpr size_t kParticlePrefetchNodes = 8;
+constexpr size_t kParticlePrefetchNodes = 24;
 
 // The first cache line of the node kParticlePrefetchNodes ahead (what a sprite reads).
 inline void PrefetchParticleAhead(const Particle& p) {
@@ -143,7 +146,7 @@ inline float* ParticleChannel(Particle& p, int channel) {
 class PLifeConst final : public PProcess {
 public:
   explicit PLifeConst(float rate) : rate(rate) {}
-  inline bool Process(float dt, Particle& p) override;
+  [[gnu::always_inline]] inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PLifeConst(*this); }
   static constexpr Kind kKind = kLifeConst;
   Kind KindOf() const override { return kKind; }
@@ -154,7 +157,7 @@ public:
 class PAgeConst final : public PProcess {
 public:
   explicit PAgeConst(float maxAge) : maxAge(maxAge) {}
-  inline bool Process(float dt, Particle& p) override;
+  [[gnu::always_inline]] inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PAgeConst(*this); }
   static constexpr Kind kKind = kAgeConst;
   Kind KindOf() const override { return kKind; }
@@ -166,7 +169,7 @@ class PFade final : public PProcess {
 public:
   PFade(int channel, float startAge, float endAge, float change)
       : channel(channel), startAge(startAge), endAge(endAge), remaining(change) {}
-  inline bool Process(float dt, Particle& p) override;
+  [[gnu::always_inline]] inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PFade(*this); }
   static constexpr Kind kKind = kFade;
   Kind KindOf() const override { return kKind; }
@@ -179,7 +182,7 @@ class PSteady final : public PProcess {
 public:
   PSteady(int channel, float lifeFrom, float lifeTo, float rate)
       : channel(channel), lifeFrom(lifeFrom), lifeTo(lifeTo), rate(rate) {}
-  inline bool Process(float dt, Particle& p) override;
+  [[gnu::always_inline]] inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PSteady(*this); }
   static constexpr Kind kKind = kSteady;
   Kind KindOf() const override { return kKind; }
@@ -192,7 +195,7 @@ class PTwinkle final : public PProcess {
 public:
   PTwinkle(int channel, float timer, float base, float period)
       : channel(channel), timer(timer), base(base), period(period) {}
-  inline bool Process(float dt, Particle& p) override;
+  [[gnu::always_inline]] inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PTwinkle(*this); }
   static constexpr Kind kKind = kTwinkle;
   Kind KindOf() const override { return kKind; }
@@ -205,7 +208,7 @@ class PKinetic final : public PProcess {
 public:
   PKinetic(const D3DXVECTOR3& velocity, const D3DXVECTOR3& acceleration)
       : velocity(velocity), acceleration(acceleration) {}
-  inline bool Process(float dt, Particle& p) override;
+  [[gnu::always_inline]] inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PKinetic(*this); }
   static constexpr Kind kKind = kKinetic;
   Kind KindOf() const override { return kKind; }
@@ -216,7 +219,7 @@ public:
 class PSpin final : public PProcess {
 public:
   explicit PSpin(float rate) : rate(rate) {}
-  inline bool Process(float dt, Particle& p) override;
+  [[gnu::always_inline]] inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PSpin(*this); }
   static constexpr Kind kKind = kSpin;
   Kind KindOf() const override { return kKind; }
@@ -237,7 +240,7 @@ class PBrownian final : public PProcess {
 public:
   // Three draws: y velocity, x velocity, time to the first retarget.
   explicit PBrownian(const BrownianSettings* settings);
-  inline bool Process(float dt, Particle& p) override;
+  [[gnu::always_inline]] inline bool Process(float dt, Particle& p) override;
   PProcess* Clone() const override { return new PBrownian(*this); }
   static constexpr Kind kKind = kBrownian;
   Kind KindOf() const override { return kKind; }
