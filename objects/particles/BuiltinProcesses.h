@@ -62,6 +62,9 @@ inline bool PFade::Process(float, Particle& p) {
     remaining = 0.0f;
     return true;
   }
+  // One division a step stays: the remaining change and the window's start both move every
+  // step, so no quotient carries over to the next, and a reciprocal times the product
+  // would round differently from the quotient that stored documents have always shown.
   const float step = remaining * (age - startAge) / (endAge - startAge);
   if (value) *value += step;
   remaining -= step;
