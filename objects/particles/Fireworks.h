@@ -6,7 +6,7 @@
 //
 // The origin machinery of the base (rate, life, direction, actions) plays no part here:
 // its fields are only stored.
-#include "objects/particles/GeneratorFamilies.h"
+#include "objects/particles/OriginGenerator.h"
 
 class DS_Firework : public DS_ParticleOriginGenerator {
 public:

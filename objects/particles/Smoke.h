@@ -2,7 +2,7 @@
 // Smoke: puffs born small and transparent at the centre that drift with a sideways wind,
 // grow, fade in quickly and out slowly, and spin; drawn as one batch of turned, textured
 // squares straight over the frame with whatever technique the effect holds.
-#include "objects/particles/GeneratorFamilies.h"
+#include "objects/particles/OriginGenerator.h"
 
 class DS_Smoke : public DS_ParticleOriginGenerator {
 public:

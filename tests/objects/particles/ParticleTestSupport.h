@@ -2,6 +2,7 @@
 // Test-only generators on top of the particle bases (the bases have no concrete class of
 // their own), and an effect double that records what it is told.
 #include "objects/particles/GeneratorFamilies.h"
+#include "objects/particles/OriginGenerator.h"
 #include "objects/particles/ParticleGenerator.h"
 #include "platform/effect/Effect.h"
 #include "tests/support/LoggingEffect.h"
