@@ -8,6 +8,7 @@
 // Both draw through DS_SpriteArrayObj.
 
 #include "core/params/ScaledParams.h"
+#include "objects/sprites/BoundControl.h"
 #include "objects/sprites/SpriteSystem.h"
 
 #include <d3dx9math.h>

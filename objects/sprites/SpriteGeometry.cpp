@@ -1,7 +1,7 @@
 #include "objects/sprites/SpriteGeometry.h"
 
 #include "core/params/Numeric.h"
-#include "objects/sprites/SpriteSystem.h"
+#include "objects/sprites/SpriteProp.h"
 
 #include <emmintrin.h>
 
@@ -9,62 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-// ---------------------------------------------------------------------------------------
-// One sprite
-
-void DS_SpriteState::Init(const DS_BaseSpriteProp& d) {
-  direction = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-  velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-  position = D3DXVECTOR3(100.0f, 100.0f, 0.0f);
-  rightAxis = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
-  upAxis = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-  // Only the fog system uses the rotation; a defined value keeps copies comparable.
-  D3DXMatrixIdentity(&rotation);
-  aspect = d.SpriteAspect();
-  sizeFactor = RandomFloat(d.m_SizeFactorMin, d.m_SizeFactorMax);
-  UpdateHalfSize(d.m_SpriteSize.Get());
-  vRange[0] = 0.0f;
-  vRange[1] = 1.0f;
-  uRange[0] = 0.0f;
-  uRange[1] = 1.0f;
-}
-
-void DS_SpriteState::ResetBoundary(DS_BaseSpriteProp& d) {
-  delayDeadline = 0.0f;
-  delayTimer = 0.0f;
-  waitTime = 0.0f;
-  entering = false;
-  timer = 0.0f;
-  held = false;
-  boundarySide = -1;
-  phase = 1.0f;
-  // Stored documents rely on this draw coming right after the size factor's.
-  phaseVelocity = d.m_PhaseSpeed * ((rand() & 1) ? -1.0f : 1.0f);
-  color = d.SpriteColorFor(phase);
-}
-
-void DS_SpriteState::UpdateHalfSize(unsigned size) {
-  const float c = sizeFactor * float(size) * 0.5f;
-  if (aspect < 1.0f) {
-    halfWidth = c;
-    halfHeight = aspect * c;
-  } else {
-    halfHeight = c;
-    halfWidth = c / aspect;
-  }
-}
-
-D3DXVECTOR3 DS_SpriteState::GetCorner() const {
-  return position - halfWidth * rightAxis - halfHeight * upAxis;
-}
-
-void DS_SpriteState::ClearTimers() {
-  delayDeadline = 0.0f;
-  delayTimer = 0.0f;
-  waitTime = 0.0f;
-  timer = 0.0f;
-}
 
 // ---------------------------------------------------------------------------------------
 // The sprite batch

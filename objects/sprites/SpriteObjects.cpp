@@ -206,3 +206,21 @@ void DS_FXObj::UpdateFrame(double t) {
   Update(t);
   FillVertices(*m_EffectDescription);
 }
+
+// =======================================================================================
+// The runtime objects the descriptions make: here rather than with the descriptions, so
+// that the descriptions need nothing from the objects built on them.
+
+DS_ABObj* DS_ParticleSystemCtrl::CreateRuntimeObject() {
+  ConvertLegacyImages();
+  return new DS_SpriteArrayObj(Clone());
+}
+
+DS_ABObj* DS_StatBaseFXCtrl::CreateRuntimeObject() {
+  return new DS_FXObj(static_cast<DS_BaseFXCtrl*>(Clone()));
+}
+
+DS_ABObj* DS_GlowEffectCtrl::CreateRuntimeObject() {
+  ConvertLegacyImages();
+  return new DS_GlowingObj(static_cast<DS_GlowEffectCtrl*>(Clone()));
+}
