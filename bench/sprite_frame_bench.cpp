@@ -1,9 +1,9 @@
-// One frame of 100,000 sprites: every sprite's update plus the vertex fill, for sprite
-// systems of at most 16,384 sprites each (one vertex buffer each), against a memcpy of the
-// same vertex bytes into memory that has already been written, and against the floor: a
-// memcpy of the bytes the frame must touch (every record read and written by the update,
-// then every vertex written by the fill). Also counts the heap allocations of a frame once
-// the systems run in steady state.
+// One frame of 100,000 sprites: every sprite's update plus the vertex fill (in one pass
+// where the system allows it), for sprite systems of at most 16,384 sprites each (one
+// vertex buffer each), against a memcpy of the same vertex bytes into memory that has
+// already been written, and against the floor: a memcpy of the bytes the frame must touch
+// (every record read and written by the update, then every vertex written by the fill).
+// Also counts the heap allocations of a frame once the systems run in steady state.
 //
 // Before any timing it runs a few hundred frames from a fixed seed and prints a hash of
 // every vertex byte they write and of the next rand draw after them: a change that is to
@@ -97,8 +97,7 @@ int main() {
     for (int i = 0; i < kHashFrames; ++i) {
       t += 1.0f / 60.0f;
       for (System& s : systems) {
-        s.geometry->Update(t);
-        s.geometry->WriteVertices(*s.description, s.vertices.data(), s.count);
+        s.geometry->UpdateAndWriteVertices(t, *s.description, s.vertices.data(), s.count);
         hash.Add(s.vertices.data(), s.vertices.size() * sizeof(DX_V::PCT));
       }
     }
@@ -121,10 +120,7 @@ int main() {
   float t = 0.0f;
   auto frame = [&]() {
     t += 1.0f / 60.0f;
-    for (System& s : systems) {
-      s.geometry->Update(t);
-      s.geometry->WriteVertices(*s.description, s.vertices.data(), s.count);
-    }
+    for (System& s : systems) s.geometry->UpdateAndWriteVertices(t, *s.description, s.vertices.data(), s.count);
   };
   // Warm up: the first frames set the timing and make every lazy allocation.
   for (int i = 0; i < 20; ++i) frame();
@@ -141,7 +137,8 @@ int main() {
   }
   g_CountingAllocations = false;
   const size_t allocations = g_Allocations;
-  // The two halves apart: where the time goes.
+  // The two halves apart, one after the other as before they went in one pass: where the
+  // time goes.
   std::vector<double> updateTimes, fillTimes;
   for (int i = 0; i < kFrames; ++i) {
     t += 1.0f / 60.0f;

@@ -49,12 +49,24 @@ public:
   // at kMaxQuadsPerBuffer) and records are added up to it; records are never removed.
   void OnCountChanged(unsigned count);
   // Timing, animation clock, then every record's UpdateSprite, in order.
-  void Update(double t);
+  void Update(double t) {
+    UpdateClocks(t);
+    UpdateSprites();
+  }
+  // The description's timing and animation clock.
+  void UpdateClocks(double t);
+  // Every record's UpdateSprite, in order.
+  void UpdateSprites();
   // Locks the buffer once and writes the first count sprites. Nothing without a buffer,
   // or when the buffer does not hold the description's (capped) count.
   void FillVertices(DS_BaseSpriteProp& d);
   // The vertices of the first `count` sprites into out (4 x count vertices).
   void WriteVertices(DS_BaseSpriteProp& d, DX_V::PCT* out, UINT count);
+  // UpdateSprites, then FillVertices(d); a system that updates in blocks has each block's
+  // quads written while its records are still in the cache.
+  void UpdateSpritesAndFillVertices(DS_BaseSpriteProp& d);
+  // Update(t), then WriteVertices(d, out, count), in one pass where the system allows.
+  void UpdateAndWriteVertices(double t, DS_BaseSpriteProp& d, DX_V::PCT* out, UINT count);
   static void SetSpriteTexCoords(DX_V::PCT* quad, const float u[2], const float v[2]);
   // Sprites the buffers hold (vertex count / 4).
   UINT BufferSprites() const { return vertexCount / 4; }
@@ -67,6 +79,13 @@ public:
   // Fills that reached the current buffers (0 again when the buffers are remade), so an
   // object that refreshes only on texture frames still fills a still image once.
   unsigned m_FillCount = 0;
+
+private:
+  // The locked buffer and the count FillVertices writes; null when it writes nothing.
+  DX_V::PCT* LockForFill(DS_BaseSpriteProp& d, UINT& count);
+  // The system's update in blocks, each block's quads (of the first count records) written
+  // as soon as the block is finished.
+  void UpdateSpritesWritingVertices(DS_BaseSpriteProp& d, DX_V::PCT* out, UINT count);
 };
 
 // A sprite batch with an animated texture set.

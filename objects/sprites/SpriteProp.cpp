@@ -88,6 +88,14 @@ void DS_BaseSpriteProp::UpdateSprites(DS_SpriteState* sprites, size_t count) {
   for (size_t i = 0; i < count; ++i) UpdateSprite(sprites[i]);
 }
 
+void DS_BaseSpriteProp::UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink) {
+  for (size_t first = 0; first < count; first += kSpriteBlock) {
+    const size_t n = count - first < kSpriteBlock ? count - first : kSpriteBlock;
+    for (size_t i = first; i < first + n; ++i) UpdateSprite(sprites[i]);
+    sink.Updated(sprites + first, n);
+  }
+}
+
 void DS_BaseSpriteProp::BeginVertexFill() {
   m_FillAlpha = TimeLine().GetAlpha();
   m_FillAlphaHeld = true;

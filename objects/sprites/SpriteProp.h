@@ -14,10 +14,22 @@
 
 #include <d3d9.h>
 
+#include <cstddef>
 #include <vector>
 
 // Frame counts from a document are at least 1 (0 would divide).
 inline unsigned UsableFrameCount(unsigned frames) { return frames ? frames : 1u; }
+
+// Told by an update, in order, of the records it has finished with: a vertex fill writes
+// their quads while the update has just had them in the cache, instead of reading every
+// record a second time, cold.
+class UpdatedSpritesSink {
+public:
+  virtual void Updated(const DS_SpriteState* first, size_t count) = 0;
+
+protected:
+  ~UpdatedSpritesSink() = default;
+};
 
 class DS_BaseSpriteProp : public DS_ViewObjCtrl {
 public:
@@ -34,6 +46,15 @@ public:
   // UpdateSprite on each of the records, in order. A system may run its own rule here
   // without a virtual call per sprite, as long as every record ends the same.
   virtual void UpdateSprites(DS_SpriteState* sprites, size_t count);
+  // Whether UpdateSpritesInBlocks may run in place of UpdateSprites: only for a rule that
+  // changes nothing but the records, so that a fill may take its settings (time line,
+  // flips, strip) before the update and write each block as soon as it is finished.
+  virtual bool UpdatesSpritesInBlocks() const { return false; }
+  // UpdateSprites, telling sink of every block of at most kSpriteBlock records once it is
+  // finished. The records end the same and rand is drawn in the same order.
+  virtual void UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink);
+  // A block of records stays in the first-level cache while its quads are written.
+  static constexpr size_t kSpriteBlock = 64;
   // (index + 1) mod frame count.
   virtual unsigned NextFrame(unsigned index);
   // How many sprites are drawn: the sprite count.
