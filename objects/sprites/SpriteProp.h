@@ -53,8 +53,10 @@ public:
   // UpdateSprites, telling sink of every block of at most kSpriteBlock records once it is
   // finished. The records end the same and rand is drawn in the same order.
   virtual void UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink);
-  // A block of records stays in the first-level cache while its quads are written.
-  static constexpr size_t kSpriteBlock = 64;
+  // A block of records (55 KB) stays in the second-level cache while its quads are
+  // written; on the project's machines blocks of 64 to 1024 records ran alike, within the
+  // noise, and 256 no slower than any.
+  static constexpr size_t kSpriteBlock = 256;
   // (index + 1) mod frame count.
   virtual unsigned NextFrame(unsigned index);
   // How many sprites are drawn: the sprite count.

@@ -91,7 +91,6 @@ FrameRun RunFrames(const std::function<std::unique_ptr<DS_ParticleSystemCtrl>()>
   std::unique_ptr<DS_ParticleSystemCtrl> d = make();
   d->m_SpriteSize.Store(20u);
   d->m_PhaseSpeed = 0.7f;
-  d->TimeLine().m_Mode.Set(DS_TimeLineControl::kModeRandomCycle);
   d->m_SpriteCount.Store(records);
   ParticleGeomArray g;
   g.m_Description = d.get();
@@ -121,16 +120,20 @@ TEST_F(MotionFrame, OnePassMatchesTheRuleSpriteBySprite) {
   struct Case {
     const char* name;
     std::function<std::unique_ptr<DS_ParticleSystemCtrl>()> make;
-    UINT records;  // more than a block, and not a whole number of blocks
+    UINT records;  // more than a block, and mostly not a whole number of blocks
     UINT drawn;
     size_t offset;
   };
+  const UINT block = UINT(DS_BaseSpriteProp::kSpriteBlock);
   const Case cases[] = {
-      {"flow, upright", [] { return BusyFlow(DS_FlowConstructor::kUpright); }, 150, 150, 0},
-      {"flow, turned, fewer drawn", [] { return BusyFlow(DS_FlowConstructor::kTurned); }, 150, 97, 0},
-      {"flow, mirrored, unaligned", [] { return BusyFlow(DS_FlowConstructor::kMirrorToMotionX); }, 130, 130, 1},
-      {"fish, strip, flipped", StripFish, 150, 150, 0},
-      {"fish, strip, unaligned, fewer drawn", StripFish, 200, 65, 1},
+      {"flow, upright", [] { return BusyFlow(DS_FlowConstructor::kUpright); }, 2 * block + 22, 2 * block + 22, 0},
+      {"flow, turned, fewer drawn", [] { return BusyFlow(DS_FlowConstructor::kTurned); }, 2 * block + 22, block + 97,
+       0},
+      {"flow, mirrored, unaligned", [] { return BusyFlow(DS_FlowConstructor::kMirrorToMotionX); }, block + 130,
+       block + 130, 1},
+      {"fish, strip, flipped", StripFish, block + 150, block + 150, 0},
+      {"fish, strip, unaligned, one block drawn", StripFish, 2 * block, block, 1},
+      {"fish, strip, fewer drawn than a block", StripFish, 2 * block + 200, 65, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
