@@ -238,10 +238,14 @@ void DS_FlowConstructor::UpdateSprites(DS_SpriteState* sprites, size_t count) {
   MoveAll(sprites, count, count, [](const DS_SpriteState*, size_t) {});
 }
 
-bool DS_FlowConstructor::UpdatesSpritesInBlocks() const { return typeid(*this) == typeid(DS_FlowConstructor); }
+bool DS_FlowConstructor::UpdatesSpritesInBlocks() const {
+  const std::type_info& type = typeid(*this);
+  return type == typeid(DS_FlowConstructor) || type == typeid(DS_RainConstructor);
+}
 
 void DS_FlowConstructor::UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink) {
-  if (!UpdatesSpritesInBlocks()) {
+  // Rain adds to the flow's rule in UpdateSprite.
+  if (typeid(*this) != typeid(DS_FlowConstructor)) {
     DS_ParticleSystemCtrl::UpdateSpritesInBlocks(sprites, count, sink);
     return;
   }

@@ -33,7 +33,8 @@ public:
   void UpdateSprite(DS_SpriteState& sprite) override;
   // A plain flow moves every record itself; rain goes through UpdateSprite.
   void UpdateSprites(DS_SpriteState* sprites, size_t count) override;
-  // A plain flow changes nothing but its records; rain is not known to.
+  // Flows and rain change nothing but their records (a class derived from them is not
+  // known to): a plain flow moves a block itself, rain through UpdateSprite.
   bool UpdatesSpritesInBlocks() const override;
   void UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink) override;
   // Below two sprites the count; otherwise the count times the time line's alpha.

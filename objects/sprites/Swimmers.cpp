@@ -113,10 +113,16 @@ void DS_FishConstructor::UpdateSprites(DS_SpriteState* sprites, size_t count) {
   SwimAll(sprites, count, count, [](const DS_SpriteState*, size_t) {});
 }
 
-bool DS_FishConstructor::UpdatesSpritesInBlocks() const { return typeid(*this) == typeid(DS_FishConstructor); }
+bool DS_FishConstructor::UpdatesSpritesInBlocks() const {
+  // A ghost reads its time line, which the sprites' updates leave alone.
+  const std::type_info& type = typeid(*this);
+  return type == typeid(DS_FishConstructor) || type == typeid(DS_BirdConstructor) ||
+         type == typeid(DS_GhostConstructor);
+}
 
 void DS_FishConstructor::UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink) {
-  if (!UpdatesSpritesInBlocks()) {
+  // Birds and ghosts add to the fish's rule in UpdateSprite.
+  if (typeid(*this) != typeid(DS_FishConstructor)) {
     DS_ParticleSystemCtrl::UpdateSpritesInBlocks(sprites, count, sink);
     return;
   }

@@ -23,7 +23,8 @@ public:
   void UpdateSprite(DS_SpriteState& sprite) override;
   // A plain fish swims every record itself; birds and ghosts go through UpdateSprite.
   void UpdateSprites(DS_SpriteState* sprites, size_t count) override;
-  // A plain fish changes nothing but its records; birds and ghosts are not known to.
+  // Fish, birds and ghosts change nothing but their records (a class derived from them is
+  // not known to): a plain fish swims a block itself, birds and ghosts through UpdateSprite.
   bool UpdatesSpritesInBlocks() const override;
   void UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink) override;
 

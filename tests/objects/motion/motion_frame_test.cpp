@@ -1,7 +1,7 @@
-// The one-pass frame of the fish and the flow (update and vertex fill together, a block of
-// records at a time, with the systems' per-frame settings taken once) against their rule
-// sprite by sprite: the clocks, UpdateSprite on every record, then the fill. The records,
-// every vertex of every frame and the draws from rand must be the same.
+// The one-pass frame of the swimmers and the flows (update and vertex fill together, a
+// block of records at a time, with the systems' per-frame settings taken once) against
+// their rule sprite by sprite: the clocks, UpdateSprite on every record, then the fill.
+// The records, every vertex of every frame and the draws from rand must be the same.
 #include "core/render/StageView.h"
 #include "objects/sprites/Flow.h"
 #include "objects/sprites/SpriteGeometry.h"
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -75,6 +76,34 @@ std::unique_ptr<DS_ParticleSystemCtrl> StripFish() {
   return d;
 }
 
+// Birds and ghosts: a fish's motion and more, through UpdateSprite. The ghosts' time line
+// fades them out and in without pauses (1.5 s fades): their phase follows it, and they are
+// placed anew while it is hidden.
+template <class T>
+std::unique_ptr<DS_ParticleSystemCtrl> Swimmer() {
+  auto d = std::make_unique<T>();
+  d->m_MaxSpeedX = 300.0f;
+  d->m_MaxSpeedY = 200.0f;
+  if constexpr (std::is_same_v<T, DS_GhostConstructor>) d->ApplyLegacyTimeLine();
+  return d;
+}
+
+// Rain through a busy flow's sides: drops that run their phase cycle and respawn.
+std::unique_ptr<DS_ParticleSystemCtrl> BusyRain() {
+  auto d = std::make_unique<DS_RainConstructor>();
+  d->m_BaseSpeed = 400.0f;
+  d->m_Direction.Set(250u);
+  d->m_PhaseSpeed = 0.7f;
+  d->m_PhaseMin = 0.2f;
+  for (int side = 0; side < 4; ++side) {
+    DS_BoundControl& c = d->Control(side);
+    c.m_Mode.Store(side == 1 ? 1 : 0);
+    c.m_FadeOutTime.Store(300u);
+    c.m_FadeInTime.Store(200u);
+  }
+  return d;
+}
+
 struct FrameRun {
   std::vector<std::vector<unsigned char>> frames;  // the vertex bytes of every frame
   std::vector<DS_SpriteState> sprites;             // the records after the last frame
@@ -134,6 +163,9 @@ TEST_F(MotionFrame, OnePassMatchesTheRuleSpriteBySprite) {
       {"fish, strip, flipped", StripFish, block + 150, block + 150, 0},
       {"fish, strip, unaligned, one block drawn", StripFish, 2 * block, block, 1},
       {"fish, strip, fewer drawn than a block", StripFish, 2 * block + 200, 65, 0},
+      {"bird", Swimmer<DS_BirdConstructor>, block + 150, block + 150, 0},
+      {"ghost", Swimmer<DS_GhostConstructor>, block + 150, block + 150, 0},
+      {"rain, fewer drawn", BusyRain, 2 * block + 22, block + 97, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,14 +207,20 @@ TEST_F(MotionFrame, BusyFlowFadesAndMoves) {
   EXPECT_NE(run.frames.front(), run.frames.back());
 }
 
-// Only a system that changes nothing but its records updates in blocks; the others keep
-// their order: the whole update, then the fill.
-TEST_F(MotionFrame, OnlyPlainFishAndFlowUpdateInBlocks) {
+// Only a system known to change nothing but its records updates in blocks; any other,
+// derived from one of them or not, keeps its order: the whole update, then the fill.
+class DerivedFish : public DS_FishConstructor {
+public:
+  DS_ParticleSystemCtrl* Clone() override { return new DerivedFish(*this); }
+};
+
+TEST_F(MotionFrame, OnlyTheKnownSystemsUpdateInBlocks) {
   EXPECT_TRUE(DS_FishConstructor().UpdatesSpritesInBlocks());
+  EXPECT_TRUE(DS_BirdConstructor().UpdatesSpritesInBlocks());
+  EXPECT_TRUE(DS_GhostConstructor().UpdatesSpritesInBlocks());
   EXPECT_TRUE(DS_FlowConstructor().UpdatesSpritesInBlocks());
-  EXPECT_FALSE(DS_BirdConstructor().UpdatesSpritesInBlocks());
-  EXPECT_FALSE(DS_GhostConstructor().UpdatesSpritesInBlocks());
-  EXPECT_FALSE(DS_RainConstructor().UpdatesSpritesInBlocks());
+  EXPECT_TRUE(DS_RainConstructor().UpdatesSpritesInBlocks());
+  EXPECT_FALSE(DerivedFish().UpdatesSpritesInBlocks());
 }
 
 }  // namespace
