@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <typeinfo>
 
 DS_REGISTER_OBJECT_READER(DS_FlowConstructor);
@@ -116,20 +117,53 @@ void DS_FlowConstructor::InitSprite(DS_SpriteState& s) {
   ApplyOrientation(s);
 }
 
+struct DS_FlowConstructor::FrameMotion {
+  float lateral;
+  float step;
+  D3DXVECTOR2 cross;
+  D3DXVECTOR2 velocity;
+  int orientation;
+  // The sideways factor changes every period (1 / rate) at most; a rate of 0 never
+  // changes it (its period would be 1 / 0).
+  bool changesSideways;
+  float period;
+  double now;
+  // SpriteColorFor(colourPhase), kept for the next sprite of the same phase. NaN at first,
+  // which equals no phase.
+  float colourPhase;
+  D3DCOLOR colour;
+};
+
+DS_FlowConstructor::FrameMotion DS_FlowConstructor::TakeFrameMotion() const {
+  FrameMotion f;
+  f.lateral = m_LateralSpeed.Derived();
+  f.step = FrameStep();
+  f.cross = D3DXVECTOR2(m_Cross.x, m_Cross.y);
+  f.velocity = D3DXVECTOR2(m_Velocity.x, m_Velocity.y);
+  f.orientation = m_Orientation.Get();
+  const float rate = m_LateralRate.Derived();
+  f.changesSideways = rate > 0.0f;
+  f.period = f.changesSideways ? 1.0f / rate : 0.0f;
+  f.now = AccumulatedTime();
+  f.colourPhase = std::numeric_limits<float>::quiet_NaN();
+  f.colour = 0;
+  return f;
+}
+
 // Inline, so that the loop over a plain flow's records makes no call per sprite.
 template <bool OwnSides>
-[[gnu::always_inline]] inline void DS_FlowConstructor::Move(DS_SpriteState& s, const float* sideEdges) {
-  const float lateral = m_LateralSpeed.Derived();
+[[gnu::always_inline]] inline void DS_FlowConstructor::Move(DS_SpriteState& s, const float* sideEdges,
+                                                            FrameMotion& f) {
+  const float lateral = f.lateral;
   const float sideways = s.velocity.z;
   const float size = s.sizeFactor;
   // The direction signs are the boundary controls': a bounce reverses the main motion
   // across its side and leaves the sideways part alone.
-  const float vx = (m_Cross.x * sideways * lateral + m_Velocity.x * s.direction.x) * size;
-  const float vy = size * (m_Velocity.y * s.direction.y + lateral * sideways * m_Cross.y);
+  const float vx = (f.cross.x * sideways * lateral + f.velocity.x * s.direction.x) * size;
+  const float vy = size * (f.velocity.y * s.direction.y + lateral * sideways * f.cross.y);
   if (!s.held) {
-    const float step = FrameStep();
-    s.position.x += step * vx;
-    s.position.y += step * vy;
+    s.position.x += f.step * vx;
+    s.position.y += f.step * vy;
   }
 
   if constexpr (OwnSides) {
@@ -145,26 +179,55 @@ template <bool OwnSides>
     }
   }
 
-  if (m_Orientation.Get() == kMirrorToMotionX) {
+  if (f.orientation == kMirrorToMotionX) {
     s.rightAxis = D3DXVECTOR3(std::copysign(1.0f, vx), 0.0f, 0.0f);
     s.upAxis = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-  } else if (m_Orientation.Get() == kMirrorToMotionY) {
+  } else if (f.orientation == kMirrorToMotionY) {
     s.rightAxis = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     s.upAxis = D3DXVECTOR3(0.0f, std::copysign(1.0f, vy), 0.0f);
   }
 
-  // A rate of 0 never changes the factor (its period would be 1 / 0).
-  const float rate = m_LateralRate.Derived();
-  const double now = AccumulatedTime();
-  if (rate > 0.0f && 1.0f / rate < float(now - s.timer)) {
-    s.timer = now;
+  if (f.changesSideways && f.period < float(f.now - s.timer)) {
+    s.timer = f.now;
     if (std::rand() & 1) s.velocity.z = RandomFloat(-1.0f, 1.0f);
   }
 
-  SpriteColor(s);
+  // Equal phases give equal colours (+0 and -0 both give alpha 0).
+  if (!(s.phase == f.colourPhase)) {
+    f.colourPhase = s.phase;
+    f.colour = SpriteColorFor(s.phase);
+  }
+  // Most sprites keep their colour: storing it only when it changes leaves the record's
+  // last cache line clean, so it is not written back to memory.
+  if (s.color != f.colour) s.color = f.colour;
 }
 
-void DS_FlowConstructor::UpdateSprite(DS_SpriteState& s) { Move<false>(s, nullptr); }
+void DS_FlowConstructor::UpdateSprite(DS_SpriteState& s) {
+  FrameMotion f = TakeFrameMotion();
+  Move<false>(s, nullptr, f);
+}
+
+template <class AfterBlock>
+void DS_FlowConstructor::MoveAll(DS_SpriteState* sprites, size_t count, size_t block, AfterBlock&& afterBlock) {
+  // The controls' tests, the area's edges and the flow's motion stay as they are for the
+  // whole frame: moving a sprite changes only the sprite.
+  FrameMotion f = TakeFrameMotion();
+  if (m_TopControl.HasSideTests(0) && m_BottomControl.HasSideTests(1) && m_LeftControl.HasSideTests(2) &&
+      m_RightControl.HasSideTests(3)) {
+    const float sideEdges[4] = {TopPixels(), BottomPixels(), LeftPixels(), RightPixels()};
+    for (size_t first = 0; first < count; first += block) {
+      const size_t n = count - first < block ? count - first : block;
+      for (size_t i = first; i < first + n; ++i) Move<true>(sprites[i], sideEdges, f);
+      afterBlock(sprites + first, n);
+    }
+  } else {
+    for (size_t first = 0; first < count; first += block) {
+      const size_t n = count - first < block ? count - first : block;
+      for (size_t i = first; i < first + n; ++i) Move<false>(sprites[i], nullptr, f);
+      afterBlock(sprites + first, n);
+    }
+  }
+}
 
 void DS_FlowConstructor::UpdateSprites(DS_SpriteState* sprites, size_t count) {
   // A class derived from the flow may add to its rule in UpdateSprite.
@@ -172,15 +235,21 @@ void DS_FlowConstructor::UpdateSprites(DS_SpriteState* sprites, size_t count) {
     DS_ParticleSystemCtrl::UpdateSprites(sprites, count);
     return;
   }
-  // The controls' tests and the area's edges stay as they are for the whole frame: moving
-  // a sprite changes only the sprite.
-  if (m_TopControl.HasSideTests(0) && m_BottomControl.HasSideTests(1) && m_LeftControl.HasSideTests(2) &&
-      m_RightControl.HasSideTests(3)) {
-    const float sideEdges[4] = {TopPixels(), BottomPixels(), LeftPixels(), RightPixels()};
-    for (size_t i = 0; i < count; ++i) Move<true>(sprites[i], sideEdges);
-  } else {
-    for (size_t i = 0; i < count; ++i) Move<false>(sprites[i], nullptr);
+  MoveAll(sprites, count, count, [](const DS_SpriteState*, size_t) {});
+}
+
+bool DS_FlowConstructor::UpdatesSpritesInBlocks() const {
+  const std::type_info& type = typeid(*this);
+  return type == typeid(DS_FlowConstructor) || type == typeid(DS_RainConstructor);
+}
+
+void DS_FlowConstructor::UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink) {
+  // Rain adds to the flow's rule in UpdateSprite.
+  if (typeid(*this) != typeid(DS_FlowConstructor)) {
+    DS_ParticleSystemCtrl::UpdateSpritesInBlocks(sprites, count, sink);
+    return;
   }
+  MoveAll(sprites, count, kSpriteBlock, [&](const DS_SpriteState* first, size_t n) { sink.Updated(first, n); });
 }
 
 unsigned DS_FlowConstructor::GetSpriteCount() {

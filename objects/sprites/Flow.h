@@ -8,6 +8,7 @@
 // Both draw through DS_SpriteArrayObj.
 
 #include "core/params/ScaledParams.h"
+#include "objects/sprites/BoundControl.h"
 #include "objects/sprites/SpriteSystem.h"
 
 #include <d3dx9math.h>
@@ -32,6 +33,10 @@ public:
   void UpdateSprite(DS_SpriteState& sprite) override;
   // A plain flow moves every record itself; rain goes through UpdateSprite.
   void UpdateSprites(DS_SpriteState* sprites, size_t count) override;
+  // Flows and rain change nothing but their records (a class derived from them is not
+  // known to): a plain flow moves a block itself, rain through UpdateSprite.
+  bool UpdatesSpritesInBlocks() const override;
+  void UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink) override;
   // Below two sprites the count; otherwise the count times the time line's alpha.
   unsigned GetSpriteCount() override;
 
@@ -66,12 +71,21 @@ public:
   D3DXMATRIX m_DirectionMatrix;
 
 private:
+  // What the motion of every sprite of one frame takes from the flow, taken once, and the
+  // colour of the last phase seen (sprites that are not fading share their phase).
+  struct FrameMotion;
+
   void SetControlSides();
+  FrameMotion TakeFrameMotion() const;
   // The flow's motion of one sprite (UpdateSprite). OwnSides: every control has the tests
   // SetControlSides gave it, and sideEdges holds the pixel edges by side (top, bottom,
   // left, right); otherwise it is not read.
   template <bool OwnSides>
-  void Move(DS_SpriteState& sprite, const float* sideEdges);
+  void Move(DS_SpriteState& sprite, const float* sideEdges, FrameMotion& frame);
+  // Move on every record in order, calling afterBlock(first, n) after every block of at
+  // most `block` records.
+  template <class AfterBlock>
+  void MoveAll(DS_SpriteState* sprites, size_t count, size_t block, AfterBlock&& afterBlock);
 };
 
 class DS_RainConstructor : public DS_FlowConstructor {

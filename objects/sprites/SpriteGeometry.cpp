@@ -1,7 +1,7 @@
 #include "objects/sprites/SpriteGeometry.h"
 
 #include "core/params/Numeric.h"
-#include "objects/sprites/SpriteSystem.h"
+#include "objects/sprites/SpriteProp.h"
 
 #include <emmintrin.h>
 
@@ -9,62 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-// ---------------------------------------------------------------------------------------
-// One sprite
-
-void DS_SpriteState::Init(const DS_BaseSpriteProp& d) {
-  direction = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-  velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-  position = D3DXVECTOR3(100.0f, 100.0f, 0.0f);
-  rightAxis = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
-  upAxis = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-  // Only the fog system uses the rotation; a defined value keeps copies comparable.
-  D3DXMatrixIdentity(&rotation);
-  aspect = d.SpriteAspect();
-  sizeFactor = RandomFloat(d.m_SizeFactorMin, d.m_SizeFactorMax);
-  UpdateHalfSize(d.m_SpriteSize.Get());
-  vRange[0] = 0.0f;
-  vRange[1] = 1.0f;
-  uRange[0] = 0.0f;
-  uRange[1] = 1.0f;
-}
-
-void DS_SpriteState::ResetBoundary(DS_BaseSpriteProp& d) {
-  delayDeadline = 0.0f;
-  delayTimer = 0.0f;
-  waitTime = 0.0f;
-  entering = false;
-  timer = 0.0f;
-  held = false;
-  boundarySide = -1;
-  phase = 1.0f;
-  // Stored documents rely on this draw coming right after the size factor's.
-  phaseVelocity = d.m_PhaseSpeed * ((rand() & 1) ? -1.0f : 1.0f);
-  color = d.SpriteColorFor(phase);
-}
-
-void DS_SpriteState::UpdateHalfSize(unsigned size) {
-  const float c = sizeFactor * float(size) * 0.5f;
-  if (aspect < 1.0f) {
-    halfWidth = c;
-    halfHeight = aspect * c;
-  } else {
-    halfHeight = c;
-    halfWidth = c / aspect;
-  }
-}
-
-D3DXVECTOR3 DS_SpriteState::GetCorner() const {
-  return position - halfWidth * rightAxis - halfHeight * upAxis;
-}
-
-void DS_SpriteState::ClearTimers() {
-  delayDeadline = 0.0f;
-  delayTimer = 0.0f;
-  waitTime = 0.0f;
-  timer = 0.0f;
-}
+#include <type_traits>
 
 // ---------------------------------------------------------------------------------------
 // The sprite batch
@@ -104,12 +49,14 @@ void ParticleGeomArray::OnCountChanged(unsigned count) {
   }
 }
 
-void ParticleGeomArray::Update(double t) {
+void ParticleGeomArray::UpdateClocks(double t) {
   if (!m_Description) return;
-  DS_BaseSpriteProp& d = *m_Description;
-  d.UpdateTiming(t);
-  d.m_AnimationSpeed.Advance(t);
-  d.UpdateSprites(m_Sprites.data(), m_Sprites.size());
+  m_Description->UpdateTiming(t);
+  m_Description->m_AnimationSpeed.Advance(t);
+}
+
+void ParticleGeomArray::UpdateSprites() {
+  if (m_Description) m_Description->UpdateSprites(m_Sprites.data(), m_Sprites.size());
 }
 
 UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea) {
@@ -125,15 +72,50 @@ UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pi
   return count;
 }
 
-void ParticleGeomArray::FillVertices(DS_BaseSpriteProp& d) {
-  const UINT count = CapQuadCount(d.m_SpriteCount.Get());
+DX_V::PCT* ParticleGeomArray::LockForFill(DS_BaseSpriteProp& d, UINT& count) {
+  count = CapQuadCount(d.m_SpriteCount.Get());
   // Buffers made for another count (or none at all) are left alone.
-  if (!vertexBuffer || count == 0 || BufferSprites() != count || m_Sprites.size() < count) return;
+  if (!vertexBuffer || count == 0 || BufferSprites() != count || m_Sprites.size() < count) return nullptr;
   void* p = nullptr;
-  if (FAILED(vertexBuffer->Lock(0, 0, &p, 0)) || !p) return;
-  WriteVertices(d, static_cast<DX_V::PCT*>(p), count);
+  if (FAILED(vertexBuffer->Lock(0, 0, &p, 0)) || !p) return nullptr;
+  return static_cast<DX_V::PCT*>(p);
+}
+
+void ParticleGeomArray::FillVertices(DS_BaseSpriteProp& d) {
+  UINT count = 0;
+  DX_V::PCT* out = LockForFill(d, count);
+  if (!out) return;
+  WriteVertices(d, out, count);
   vertexBuffer->Unlock();
   ++m_FillCount;
+}
+
+void ParticleGeomArray::UpdateSpritesAndFillVertices(DS_BaseSpriteProp& d) {
+  if (!m_Description || m_Description != &d || !d.UpdatesSpritesInBlocks()) {
+    UpdateSprites();
+    FillVertices(d);
+    return;
+  }
+  // The update changes no description setting the lock looks at: locking first is the same.
+  UINT count = 0;
+  DX_V::PCT* out = LockForFill(d, count);
+  if (!out) {
+    UpdateSprites();
+    return;
+  }
+  UpdateSpritesWritingVertices(d, out, count);
+  vertexBuffer->Unlock();
+  ++m_FillCount;
+}
+
+void ParticleGeomArray::UpdateAndWriteVertices(double t, DS_BaseSpriteProp& d, DX_V::PCT* out, UINT count) {
+  if (!out || !m_Description || m_Description != &d || !d.UpdatesSpritesInBlocks()) {
+    Update(t);
+    WriteVertices(d, out, count);
+    return;
+  }
+  UpdateClocks(t);
+  UpdateSpritesWritingVertices(d, out, count);
 }
 
 void ParticleGeomArray::SetSpriteTexCoords(DX_V::PCT* quad, const float u[2], const float v[2]) {
@@ -283,50 +265,89 @@ struct StripURange {
 };
 
 template <class Store, bool FlipH, bool FlipV, class Colour, class URange>
-void WriteQuads(const DS_SpriteState* sprites, DX_V::PCT* out, UINT count, Colour colour, URange& uRange) {
+inline void WriteQuads(const DS_SpriteState* sprites, DX_V::PCT* out, size_t count, Colour& colour,
+                       URange& uRange) {
   constexpr int vT = FlipV ? 1 : 0, vB = FlipV ? 0 : 1, uL = FlipH ? 3 : 2, uR = FlipH ? 2 : 3;
-  for (UINT i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const DS_SpriteState& s = sprites[i];
     uRange.BeforeSprite();
     const __m128 ranges = uRange.Ranges(s);
     const __m128 leftUv = _mm_shuffle_ps(ranges, ranges, _MM_SHUFFLE(vT, uL, vB, uL));
     const __m128 rightUv = _mm_shuffle_ps(ranges, ranges, _MM_SHUFFLE(vT, uR, vB, uR));
-    WriteQuad<Store>(out + size_t(i) * 4, s, colour(s.color), leftUv, rightUv);
+    WriteQuad<Store>(out + i * 4, s, colour(s.color), leftUv, rightUv);
   }
 }
 
-template <class Colour, class URange>
-void WriteQuads(const DS_SpriteState* sprites, DX_V::PCT* out, UINT count, bool flipH, bool flipV, Colour colour,
-                URange& uRange) {
+// The fill of one frame, its settings chosen once: told of records of the array that
+// starts at sprites, it writes the quads of those among the first count.
+template <class Store, bool FlipH, bool FlipV, class Colour, class URange>
+class QuadWriter final : public UpdatedSpritesSink {
+public:
+  QuadWriter(const DS_SpriteState* sprites, DX_V::PCT* out, size_t count, Colour& colour, URange& uRange)
+      : m_Sprites(sprites), m_Out(out), m_Count(count), m_Colour(colour), m_URange(uRange) {}
+  void Updated(const DS_SpriteState* first, size_t count) override {
+    const size_t begin = size_t(first - m_Sprites);
+    if (begin >= m_Count) return;
+    if (count > m_Count - begin) count = m_Count - begin;
+    WriteQuads<Store, FlipH, FlipV>(first, m_Out + begin * 4, count, m_Colour, m_URange);
+  }
+
+private:
+  const DS_SpriteState* m_Sprites;
+  DX_V::PCT* m_Out;
+  size_t m_Count;
+  Colour& m_Colour;
+  URange& m_URange;
+};
+
+// Runs run(writer) with the writer for the fill's settings.
+template <class Colour, class URange, class Run>
+void WithQuadWriter(const DS_SpriteState* sprites, DX_V::PCT* out, size_t count, bool flipH, bool flipV,
+                    Colour& colour, URange& uRange, Run& run) {
+  auto with = [&](auto store, auto h, auto v) {
+    QuadWriter<decltype(store), decltype(h)::value, decltype(v)::value, Colour, URange> writer(sprites, out, count,
+                                                                                                colour, uRange);
+    run(writer);
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
   // A quad is 96 bytes, so an aligned array (locked buffers are) stays aligned.
   if (reinterpret_cast<std::uintptr_t>(out) % 16 != 0) {
-    if (flipH) {
-      if (flipV) WriteQuads<UnalignedStore, true, true>(sprites, out, count, colour, uRange);
-      else WriteQuads<UnalignedStore, true, false>(sprites, out, count, colour, uRange);
-    } else {
-      if (flipV) WriteQuads<UnalignedStore, false, true>(sprites, out, count, colour, uRange);
-      else WriteQuads<UnalignedStore, false, false>(sprites, out, count, colour, uRange);
-    }
+    if (flipH) flipV ? with(UnalignedStore(), Yes(), Yes()) : with(UnalignedStore(), Yes(), No());
+    else flipV ? with(UnalignedStore(), No(), Yes()) : with(UnalignedStore(), No(), No());
     return;
   }
-  if (flipH) {
-    if (flipV) WriteQuads<StreamingStore, true, true>(sprites, out, count, colour, uRange);
-    else WriteQuads<StreamingStore, true, false>(sprites, out, count, colour, uRange);
-  } else {
-    if (flipV) WriteQuads<StreamingStore, false, true>(sprites, out, count, colour, uRange);
-    else WriteQuads<StreamingStore, false, false>(sprites, out, count, colour, uRange);
-  }
+  if (flipH) flipV ? with(StreamingStore(), Yes(), Yes()) : with(StreamingStore(), Yes(), No());
+  else flipV ? with(StreamingStore(), No(), Yes()) : with(StreamingStore(), No(), No());
   _mm_sfence();
 }
 
-template <class URange>
-void WriteQuads(DS_BaseSpriteProp& d, const DS_SpriteState* sprites, DX_V::PCT* out, UINT count, URange& uRange) {
+template <class URange, class Run>
+void WithQuadWriter(DS_BaseSpriteProp& d, const DS_SpriteState* sprites, DX_V::PCT* out, size_t count,
+                    URange& uRange, Run& run) {
   const bool flipV = d.m_FlipVertical.Get() != 0;
   const bool flipH = d.m_FlipHorizontal.Get() != 0;
-  if (UsesBaseTimeLineAlpha(d))
-    WriteQuads(sprites, out, count, flipH, flipV, PlainTimeLineAlpha(d.TimeLine().GetAlpha()), uRange);
-  else
-    WriteQuads(sprites, out, count, flipH, flipV, OverriddenTimeLineAlpha{&d}, uRange);
+  if (UsesBaseTimeLineAlpha(d)) {
+    PlainTimeLineAlpha colour(d.TimeLine().GetAlpha());
+    WithQuadWriter(sprites, out, count, flipH, flipV, colour, uRange, run);
+  } else {
+    OverriddenTimeLineAlpha colour{&d};
+    WithQuadWriter(sprites, out, count, flipH, flipV, colour, uRange, run);
+  }
+}
+
+// The fill of the first count of g's records into out, around run(writer).
+template <class Run>
+void WithQuadWriter(ParticleGeomArray& g, DS_BaseSpriteProp& d, DX_V::PCT* out, size_t count, Run run) {
+  d.BeginVertexFill();
+  if (d.m_Strip) {
+    StripURange strip(g, d);
+    WithQuadWriter(d, g.m_Sprites.data(), out, count, strip, run);
+  } else {
+    OwnURange own;
+    WithQuadWriter(d, g.m_Sprites.data(), out, count, own, run);
+  }
+  d.EndVertexFill();
 }
 
 }  // namespace
@@ -334,13 +355,14 @@ void WriteQuads(DS_BaseSpriteProp& d, const DS_SpriteState* sprites, DX_V::PCT* 
 void ParticleGeomArray::WriteVertices(DS_BaseSpriteProp& d, DX_V::PCT* out, UINT count) {
   if (!out) return;
   if (count > m_Sprites.size()) count = UINT(m_Sprites.size());
-  d.BeginVertexFill();
-  if (d.m_Strip) {
-    StripURange strip(*this, d);
-    WriteQuads(d, m_Sprites.data(), out, count, strip);
-  } else {
-    OwnURange own;
-    WriteQuads(d, m_Sprites.data(), out, count, own);
-  }
-  d.EndVertexFill();
+  const DS_SpriteState* sprites = m_Sprites.data();
+  WithQuadWriter(*this, d, out, count, [&](UpdatedSpritesSink& writer) { writer.Updated(sprites, count); });
+}
+
+void ParticleGeomArray::UpdateSpritesWritingVertices(DS_BaseSpriteProp& d, DX_V::PCT* out, UINT count) {
+  if (count > m_Sprites.size()) count = UINT(m_Sprites.size());
+  DS_SpriteState* sprites = m_Sprites.data();
+  const size_t all = m_Sprites.size();
+  WithQuadWriter(*this, d, out, count,
+                 [&](UpdatedSpritesSink& writer) { d.UpdateSpritesInBlocks(sprites, all, writer); });
 }

@@ -103,11 +103,14 @@ bool DS_SpriteArrayObj::CollectBounds(DS_BoundsList& bounds) {
 void DS_SpriteArrayObj::UpdateFrame(double t) {
   if (!m_SpriteDescription) return;
   DS_ParticleSystemCtrl& d = *m_SpriteDescription;
-  Update(t);
+  // The texture frame follows the animation clock alone, so it is known before the sprites
+  // move, and a frame that fills can write each sprite's quad as it moves.
+  UpdateClocks(t);
   const bool changed = AdvanceFrame(d.m_AnimationSpeed.Time());
   // Refreshing on texture frames only: a still image never switches, so its buffers are
   // still filled once after they were made.
-  if (d.m_RefreshOnFrame.Get() == 0 || changed || m_FillCount == 0) FillVertices(d);
+  if (d.m_RefreshOnFrame.Get() == 0 || changed || m_FillCount == 0) UpdateSpritesAndFillVertices(d);
+  else UpdateSprites();
 }
 
 // =======================================================================================
@@ -205,4 +208,22 @@ void DS_FXObj::UpdateFrame(double t) {
   if (!m_EffectDescription) return;
   Update(t);
   FillVertices(*m_EffectDescription);
+}
+
+// =======================================================================================
+// The runtime objects the descriptions make: here rather than with the descriptions, so
+// that the descriptions need nothing from the objects built on them.
+
+DS_ABObj* DS_ParticleSystemCtrl::CreateRuntimeObject() {
+  ConvertLegacyImages();
+  return new DS_SpriteArrayObj(Clone());
+}
+
+DS_ABObj* DS_StatBaseFXCtrl::CreateRuntimeObject() {
+  return new DS_FXObj(static_cast<DS_BaseFXCtrl*>(Clone()));
+}
+
+DS_ABObj* DS_GlowEffectCtrl::CreateRuntimeObject() {
+  ConvertLegacyImages();
+  return new DS_GlowingObj(static_cast<DS_GlowEffectCtrl*>(Clone()));
 }

@@ -52,41 +52,56 @@ void DS_FishConstructor::InitSprite(DS_SpriteState& s) {
   if (s.velocity.x < 0.0f) s.halfWidth = -s.halfWidth;
 }
 
+DS_FishConstructor::FrameMotion DS_FishConstructor::TakeFrameMotion() const {
+  return FrameMotion{{TopPixels(), BottomPixels(), LeftPixels(), RightPixels()},
+                     FrameStep(),
+                     LastTime(),
+                     m_MaxSpeedX,
+                     m_MaxSpeedY};
+}
+
 // Inline, so that the loop over a plain fish's records makes no call per sprite.
-[[gnu::always_inline]] inline void DS_FishConstructor::Swim(DS_SpriteState& s, const float (&sideEdges)[4]) {
-  const float step = FrameStep();
-  s.position.x += step * s.velocity.x;
-  s.position.y += step * s.velocity.y;
+[[gnu::always_inline]] inline void DS_FishConstructor::Swim(DS_SpriteState& s, const FrameMotion& f) {
+  s.position.x += f.step * s.velocity.x;
+  s.position.y += f.step * s.velocity.y;
 
   // Sideways a fish swims out of sight before it turns; vertically it turns at the edge.
-  if (s.IsOutside<2>(sideEdges[2])) {
+  if (s.IsOutside<2>(f.sideEdges[2])) {
     s.velocity.x = std::fabs(s.velocity.x);
     s.halfWidth = std::fabs(s.halfWidth);
-  } else if (s.IsOutside<3>(sideEdges[3])) {
+  } else if (s.IsOutside<3>(f.sideEdges[3])) {
     s.velocity.x = -std::fabs(s.velocity.x);
     s.halfWidth = -std::fabs(s.halfWidth);
   }
-  if (s.Crosses<0>(sideEdges[0])) {
+  if (s.Crosses<0>(f.sideEdges[0])) {
     s.velocity.y = std::fabs(s.velocity.y);
-  } else if (s.Crosses<1>(sideEdges[1])) {
+  } else if (s.Crosses<1>(f.sideEdges[1])) {
     s.velocity.y = -std::fabs(s.velocity.y);
   }
 
-  const double now = LastTime();
-  if (float(now - s.timer) > 1.0f) {
-    s.timer = now;
+  if (float(f.now - s.timer) > 1.0f) {
+    s.timer = f.now;
     if (std::rand() & 1) {
       // A new speed keeps the old heading, so the mirroring stays right.
-      s.velocity.x = std::copysign(RandomFloat(-m_MaxSpeedX, m_MaxSpeedX), s.velocity.x);
-      s.velocity.y = RandomFloat(-m_MaxSpeedY, m_MaxSpeedY);
+      s.velocity.x = std::copysign(RandomFloat(-f.maxSpeedX, f.maxSpeedX), s.velocity.x);
+      s.velocity.y = RandomFloat(-f.maxSpeedY, f.maxSpeedY);
       s.velocity.z = 0.0f;
     }
   }
 }
 
-void DS_FishConstructor::UpdateSprite(DS_SpriteState& s) {
-  const float sideEdges[4] = {TopPixels(), BottomPixels(), LeftPixels(), RightPixels()};
-  Swim(s, sideEdges);
+void DS_FishConstructor::UpdateSprite(DS_SpriteState& s) { Swim(s, TakeFrameMotion()); }
+
+template <class AfterBlock>
+void DS_FishConstructor::SwimAll(DS_SpriteState* sprites, size_t count, size_t block, AfterBlock&& afterBlock) {
+  // The area's edges and the fish's speeds stay as they are for the whole frame: swimming
+  // changes only the sprite.
+  const FrameMotion f = TakeFrameMotion();
+  for (size_t first = 0; first < count; first += block) {
+    const size_t n = count - first < block ? count - first : block;
+    for (size_t i = first; i < first + n; ++i) Swim(sprites[i], f);
+    afterBlock(sprites + first, n);
+  }
 }
 
 void DS_FishConstructor::UpdateSprites(DS_SpriteState* sprites, size_t count) {
@@ -95,9 +110,23 @@ void DS_FishConstructor::UpdateSprites(DS_SpriteState* sprites, size_t count) {
     DS_ParticleSystemCtrl::UpdateSprites(sprites, count);
     return;
   }
-  // The area's edges stay as they are for the whole frame: swimming changes only the sprite.
-  const float sideEdges[4] = {TopPixels(), BottomPixels(), LeftPixels(), RightPixels()};
-  for (size_t i = 0; i < count; ++i) Swim(sprites[i], sideEdges);
+  SwimAll(sprites, count, count, [](const DS_SpriteState*, size_t) {});
+}
+
+bool DS_FishConstructor::UpdatesSpritesInBlocks() const {
+  // A ghost reads its time line, which the sprites' updates leave alone.
+  const std::type_info& type = typeid(*this);
+  return type == typeid(DS_FishConstructor) || type == typeid(DS_BirdConstructor) ||
+         type == typeid(DS_GhostConstructor);
+}
+
+void DS_FishConstructor::UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink) {
+  // Birds and ghosts add to the fish's rule in UpdateSprite.
+  if (typeid(*this) != typeid(DS_FishConstructor)) {
+    DS_ParticleSystemCtrl::UpdateSpritesInBlocks(sprites, count, sink);
+    return;
+  }
+  SwimAll(sprites, count, kSpriteBlock, [&](const DS_SpriteState* first, size_t n) { sink.Updated(first, n); });
 }
 
 // ---------------------------------------------------------------------------------------

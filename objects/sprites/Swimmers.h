@@ -23,6 +23,10 @@ public:
   void UpdateSprite(DS_SpriteState& sprite) override;
   // A plain fish swims every record itself; birds and ghosts go through UpdateSprite.
   void UpdateSprites(DS_SpriteState* sprites, size_t count) override;
+  // Fish, birds and ghosts change nothing but their records (a class derived from them is
+  // not known to): a plain fish swims a block itself, birds and ghosts through UpdateSprite.
+  bool UpdatesSpritesInBlocks() const override;
+  void UpdateSpritesInBlocks(DS_SpriteState* sprites, size_t count, UpdatedSpritesSink& sink) override;
 
   // The record "DS_FishConstructor", version 1: the two maximum speeds, then the sprite
   // part. The fish's reader reads the fields directly; the bird and the ghost nest the
@@ -37,9 +41,21 @@ public:
   float m_MaxSpeedY = 50.0f;
 
 private:
-  // The fish's motion of one sprite (UpdateSprite), with the area's pixel edges by side
-  // (top, bottom, left, right).
-  void Swim(DS_SpriteState& sprite, const float (&sideEdges)[4]);
+  // What the motion of every sprite of one frame takes from the fish, taken once.
+  struct FrameMotion {
+    float sideEdges[4];  // the area's pixel edges by side (top, bottom, left, right)
+    float step;
+    double now;
+    float maxSpeedX;
+    float maxSpeedY;
+  };
+  FrameMotion TakeFrameMotion() const;
+  // The fish's motion of one sprite (UpdateSprite).
+  void Swim(DS_SpriteState& sprite, const FrameMotion& frame);
+  // Swim on every record in order, calling afterBlock(first, n) after every block of at
+  // most `block` records.
+  template <class AfterBlock>
+  void SwimAll(DS_SpriteState* sprites, size_t count, size_t block, AfterBlock&& afterBlock);
 };
 
 class DS_BirdConstructor : public DS_FishConstructor {

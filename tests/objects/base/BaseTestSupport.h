@@ -5,6 +5,7 @@
 #include "core/archive/DS_IOF.h"
 #include "core/render/StageView.h"
 #include "objects/DS_ViewObjCtrl.h"
+#include "objects/sprites/BoundControl.h"
 #include "objects/sprites/SpriteGeometry.h"
 #include "objects/sprites/SpriteObjects.h"
 #include "objects/sprites/SpriteSystem.h"
