@@ -3,7 +3,7 @@
 #include "core/params/Numeric.h"
 #include "core/render/StageView.h"
 #include "layers/RecordHead.h"
-#include "objects/sprites/SpriteGeometry.h"
+#include "objects/sprites/SpriteState.h"
 
 #include <cmath>
 #include <cstdlib>
