@@ -21,16 +21,16 @@ class ComRef {
 public:
   ComRef() noexcept = default;
   ComRef(decltype(nullptr)) noexcept {}
-  ComRef(const ComRef& o) noexcept : p_(o.p_)
+  ComRef(const ComRef& o) noexcept : m_Pointer(o.m_Pointer)
   {
-    if (p_) p_->AddRef();
+    if (m_Pointer) m_Pointer->AddRef();
   }
-  ComRef(ComRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  ComRef(ComRef&& o) noexcept : m_Pointer(o.m_Pointer) { o.m_Pointer = nullptr; }
   ~ComRef() { Reset(); }
 
   ComRef& operator=(const ComRef& o) noexcept
   {
-    Assign(o.p_);
+    Assign(o.m_Pointer);
     return *this;
   }
   ComRef& operator=(ComRef&& o) noexcept
@@ -44,17 +44,17 @@ public:
     return *this;
   }
 
-  T* Get() const noexcept { return p_; }
-  T* operator->() const noexcept { return p_; }
-  operator T*() const noexcept { return p_; }
-  explicit operator bool() const noexcept { return p_ != nullptr; }
+  T* Get() const noexcept { return m_Pointer; }
+  T* operator->() const noexcept { return m_Pointer; }
+  operator T*() const noexcept { return m_Pointer; }
+  explicit operator bool() const noexcept { return m_Pointer != nullptr; }
 
   // Releases what is held. The field is null before Release runs, so that a destructor
   // reached from that Release never sees the dying object here.
   void Reset() noexcept
   {
-    T* old = p_;
-    p_ = nullptr;
+    T* old = m_Pointer;
+    m_Pointer = nullptr;
     if (old) old->Release();
   }
 
@@ -62,10 +62,10 @@ public:
   // changes nothing, so a texture assigned to its own slot stays alive.
   void Assign(T* p) noexcept
   {
-    if (p == p_) return;
+    if (p == m_Pointer) return;
     if (p) p->AddRef();
-    T* old = p_;
-    p_ = p;
+    T* old = m_Pointer;
+    m_Pointer = p;
     if (old) old->Release();
   }
 
@@ -73,16 +73,16 @@ public:
   // when it is p: the caller's reference then replaces the one held).
   void Attach(T* p) noexcept
   {
-    T* old = p_;
-    p_ = p;
+    T* old = m_Pointer;
+    m_Pointer = p;
     if (old) old->Release();
   }
 
   // Gives the reference to the caller, who must release it; the pointer is empty after.
   T* Detach() noexcept
   {
-    T* p = p_;
-    p_ = nullptr;
+    T* p = m_Pointer;
+    m_Pointer = nullptr;
     return p;
   }
 
@@ -90,9 +90,9 @@ public:
   T** ReleaseAndGetAddressOf() noexcept
   {
     Reset();
-    return &p_;
+    return &m_Pointer;
   }
 
 private:
-  T* p_ = nullptr;
+  T* m_Pointer = nullptr;
 };

@@ -128,7 +128,7 @@ LRESULT CALLBACK DesktopListViewProc(HWND window, UINT msg, WPARAM wParam, LPARA
 DS_Desktop::~DS_Desktop() { ReleaseView(); }
 
 bool DS_Desktop::Create(HWND hostWindow) {
-  hostWindow_ = hostWindow;
+  m_HostWindow = hostWindow;
   IShellFolder* desktop = nullptr;
   if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return false;
 
@@ -136,14 +136,14 @@ bool DS_Desktop::Create(HWND hostWindow) {
   settings.ViewMode = FVM_ICON;
   settings.fFlags = kDesktopViewFlags;
   if (FAILED(desktop->CreateViewObject(hostWindow, IID_IShellView,
-                                       reinterpret_cast<void**>(&shellView_))) ||
-      !shellView_) {
-    shellView_ = nullptr;
+                                       reinterpret_cast<void**>(&m_ShellView))) ||
+      !m_ShellView) {
+    m_ShellView = nullptr;
     desktop->Release();
     return false;
   }
   AddRef();
-  selfReferenced_ = true;
+  m_SelfReferenced = true;
 
   wchar_t wallpaper[MAX_PATH] = {};
   if (!SystemParametersInfoW(SPI_GETDESKWALLPAPER, MAX_PATH, wallpaper, 0)) wallpaper[0] = 0;
@@ -151,37 +151,37 @@ bool DS_Desktop::Create(HWND hostWindow) {
 
   RECT area{};
   GetWindowRect(hostWindow, &area);
-  if (FAILED(shellView_->CreateViewWindow(nullptr, &settings, this, &area, &viewWindow_))) {
-    viewWindow_ = nullptr;
+  if (FAILED(m_ShellView->CreateViewWindow(nullptr, &settings, this, &area, &m_ViewWindow))) {
+    m_ViewWindow = nullptr;
   }
-  shellView_->UIActivate(SVUIA_ACTIVATE_NOFOCUS);
+  m_ShellView->UIActivate(SVUIA_ACTIVATE_NOFOCUS);
 
-  if (SUCCEEDED(shellView_->QueryInterface(IID_IDropTarget, reinterpret_cast<void**>(&dropTarget_))) &&
-      dropTarget_) {
+  if (SUCCEEDED(m_ShellView->QueryInterface(IID_IDropTarget, reinterpret_cast<void**>(&m_DropTarget))) &&
+      m_DropTarget) {
     // A window the view registered itself keeps that registration; only ours are revoked.
-    if (viewWindow_) viewDropRegistered_ = SUCCEEDED(RegisterDragDrop(viewWindow_, dropTarget_));
-    hostDropRegistered_ = SUCCEEDED(RegisterDragDrop(hostWindow, dropTarget_));
+    if (m_ViewWindow) m_ViewDropRegistered = SUCCEEDED(RegisterDragDrop(m_ViewWindow, m_DropTarget));
+    m_HostDropRegistered = SUCCEEDED(RegisterDragDrop(hostWindow, m_DropTarget));
   } else {
-    dropTarget_ = nullptr;
+    m_DropTarget = nullptr;
   }
 
-  ownListView_ = viewWindow_ ? FindWindowExW(viewWindow_, nullptr, L"SysListView32", nullptr) : nullptr;
+  m_OwnListView = m_ViewWindow ? FindWindowExW(m_ViewWindow, nullptr, L"SysListView32", nullptr) : nullptr;
   desktop->Release();
   // The view window stays visible but paints nothing: its list view takes the user's clicks
   // and drags where the icons appear over the scene, and is "visible" for the icon toggle.
 
-  if (ownListView_ && wallpaper[0] == 0) {
-    SendMessageW(ownListView_, LVM_SETTEXTCOLOR, 0, RGB(255, 255, 255));
-    SendMessageW(ownListView_, LVM_SETBKCOLOR, 0, kIconKeyColor);
-    SendMessageW(ownListView_, LVM_SETTEXTBKCOLOR, 0, kIconKeyColor);
+  if (m_OwnListView && wallpaper[0] == 0) {
+    SendMessageW(m_OwnListView, LVM_SETTEXTCOLOR, 0, RGB(255, 255, 255));
+    SendMessageW(m_OwnListView, LVM_SETBKCOLOR, 0, kIconKeyColor);
+    SendMessageW(m_OwnListView, LVM_SETTEXTBKCOLOR, 0, kIconKeyColor);
   }
 
   RECT host{};
   GetWindowRect(hostWindow, &host);
   const int width = host.right - host.left, height = host.bottom - host.top;
-  HDC screen = GetDC(ownListView_);
+  HDC screen = GetDC(m_OwnListView);
   g_IconMemDC = CreateCompatibleDC(screen);
-  ReleaseDC(ownListView_, screen);
+  ReleaseDC(m_OwnListView, screen);
   if (g_IconMemDC && width > 0 && height > 0) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -195,56 +195,56 @@ bool DS_Desktop::Create(HWND hostWindow) {
   }
   if (!g_IconBitmap) FreeIconBitmap();
 
-  if (viewWindow_) {
+  if (m_ViewWindow) {
     g_PreviousViewProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        viewWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DesktopViewProc)));
+        m_ViewWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DesktopViewProc)));
   }
-  if (ownListView_) {
+  if (m_OwnListView) {
     g_PreviousListViewProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        ownListView_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DesktopListViewProc)));
+        m_OwnListView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DesktopListViewProc)));
   }
   return true;
 }
 
 void DS_Desktop::ReleaseView() {
-  if (viewDropRegistered_ && viewWindow_) RevokeDragDrop(viewWindow_);
-  if (hostDropRegistered_ && hostWindow_) RevokeDragDrop(hostWindow_);
-  viewDropRegistered_ = hostDropRegistered_ = false;
-  if (dropTarget_) dropTarget_->Release();
-  dropTarget_ = nullptr;
+  if (m_ViewDropRegistered && m_ViewWindow) RevokeDragDrop(m_ViewWindow);
+  if (m_HostDropRegistered && m_HostWindow) RevokeDragDrop(m_HostWindow);
+  m_ViewDropRegistered = m_HostDropRegistered = false;
+  if (m_DropTarget) m_DropTarget->Release();
+  m_DropTarget = nullptr;
 
-  if (ownListView_ && IsWindow(ownListView_) && g_PreviousListViewProc) {
-    SetWindowLongPtrW(ownListView_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_PreviousListViewProc));
+  if (m_OwnListView && IsWindow(m_OwnListView) && g_PreviousListViewProc) {
+    SetWindowLongPtrW(m_OwnListView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_PreviousListViewProc));
   }
-  if (viewWindow_ && IsWindow(viewWindow_) && g_PreviousViewProc) {
-    SetWindowLongPtrW(viewWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_PreviousViewProc));
+  if (m_ViewWindow && IsWindow(m_ViewWindow) && g_PreviousViewProc) {
+    SetWindowLongPtrW(m_ViewWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_PreviousViewProc));
   }
   g_PreviousListViewProc = g_PreviousViewProc = nullptr;
 
-  if (shellView_) {
-    shellView_->UIActivate(SVUIA_DEACTIVATE);
-    shellView_->DestroyViewWindow();
-    shellView_->Release();
-    shellView_ = nullptr;
+  if (m_ShellView) {
+    m_ShellView->UIActivate(SVUIA_DEACTIVATE);
+    m_ShellView->DestroyViewWindow();
+    m_ShellView->Release();
+    m_ShellView = nullptr;
   }
-  viewWindow_ = ownListView_ = nullptr;
+  m_ViewWindow = m_OwnListView = nullptr;
   FreeIconBitmap();
-  if (selfReferenced_) {
-    selfReferenced_ = false;
+  if (m_SelfReferenced) {
+    m_SelfReferenced = false;
     Release();
   }
   g_DraggedIcons.clear();
-  knownIconCount_ = 0;
+  m_KnownIconCount = 0;
 }
 
 HWND DS_Desktop::VisibilityListView() const {
-  if (ownListView_ && IsWindow(ownListView_)) return ownListView_;
+  if (m_OwnListView && IsWindow(m_OwnListView)) return m_OwnListView;
   return ExplorerListView();
 }
 
 bool DS_Desktop::AreIconsVisible() const {
-  if (hostWindow_ && IsWindowVisible(hostWindow_) && ownListView_ && IsWindow(ownListView_)) {
-    return IsWindowVisible(ownListView_) != FALSE;
+  if (m_HostWindow && IsWindowVisible(m_HostWindow) && m_OwnListView && IsWindow(m_OwnListView)) {
+    return IsWindowVisible(m_OwnListView) != FALSE;
   }
   HWND explorer = ExplorerListView();
   return explorer && IsWindowVisible(explorer);
@@ -278,12 +278,12 @@ STDMETHODIMP DS_Desktop::QueryInterface(REFIID riid, void** out) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) DS_Desktop::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-STDMETHODIMP_(ULONG) DS_Desktop::Release() { return static_cast<ULONG>(InterlockedDecrement(&refCount_)); }
+STDMETHODIMP_(ULONG) DS_Desktop::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_RefCount)); }
+STDMETHODIMP_(ULONG) DS_Desktop::Release() { return static_cast<ULONG>(InterlockedDecrement(&m_RefCount)); }
 
 STDMETHODIMP DS_Desktop::GetWindow(HWND* window) {
   if (!window) return E_POINTER;
-  *window = hostWindow_;
+  *window = m_HostWindow;
   return S_OK;
 }
 STDMETHODIMP DS_Desktop::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
@@ -316,9 +316,9 @@ STDMETHODIMP DS_Desktop::SendControlMsg(UINT id, UINT msg, WPARAM wParam, LPARAM
 
 STDMETHODIMP DS_Desktop::QueryActiveShellView(IShellView** view) {
   if (!view) return E_POINTER;
-  *view = shellView_;
-  if (shellView_) shellView_->AddRef();
-  return shellView_ ? S_OK : E_FAIL;
+  *view = m_ShellView;
+  if (m_ShellView) m_ShellView->AddRef();
+  return m_ShellView ? S_OK : E_FAIL;
 }
 STDMETHODIMP DS_Desktop::OnViewWindowActive(IShellView*) { return E_NOTIMPL; }
 STDMETHODIMP DS_Desktop::SetToolbarItems(LPTBBUTTONSB, UINT, UINT) { return E_NOTIMPL; }

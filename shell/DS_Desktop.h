@@ -37,10 +37,10 @@ class DS_Desktop : public IShellBrowser {
   void ComputeIconBounds(int count);
   int GetHeaderHeight() const;
 
-  HWND hostWindow() const { return hostWindow_; }
-  HWND viewWindow() const { return viewWindow_; }
-  HWND ownListView() const { return ownListView_; }
-  int knownIconCount() const { return knownIconCount_; }
+  HWND hostWindow() const { return m_HostWindow; }
+  HWND viewWindow() const { return m_ViewWindow; }
+  HWND ownListView() const { return m_OwnListView; }
+  int knownIconCount() const { return m_KnownIconCount; }
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
@@ -68,17 +68,17 @@ class DS_Desktop : public IShellBrowser {
  private:
   HWND VisibilityListView() const;
 
-  int knownIconCount_ = 0;
-  LONG refCount_ = 0;
-  IShellView* shellView_ = nullptr;
-  HWND hostWindow_ = nullptr;
-  HWND viewWindow_ = nullptr;
-  IDropTarget* dropTarget_ = nullptr;
-  HWND ownListView_ = nullptr;
+  int m_KnownIconCount = 0;
+  LONG m_RefCount = 0;
+  IShellView* m_ShellView = nullptr;
+  HWND m_HostWindow = nullptr;
+  HWND m_ViewWindow = nullptr;
+  IDropTarget* m_DropTarget = nullptr;
+  HWND m_OwnListView = nullptr;
   // Which windows hold a registration of the drop target, so that exactly those are revoked.
-  bool viewDropRegistered_ = false;
-  bool hostDropRegistered_ = false;
-  bool selfReferenced_ = false;
+  bool m_ViewDropRegistered = false;
+  bool m_HostDropRegistered = false;
+  bool m_SelfReferenced = false;
 };
 
 // The memory bitmap the own list view paints into: a DC holding a 32-bit bottom-up DIB section

@@ -90,35 +90,35 @@ void FixIconAlpha(BYTE* bits, int width, int height, const RECT& bounds) {
   }
 }
 
-DesktopRenderHost::DesktopRenderHost(bool ownIconLayer) : iconsShown_(ownIconLayer) {
+DesktopRenderHost::DesktopRenderHost(bool ownIconLayer) : m_IconsShown(ownIconLayer) {
   if (ownIconLayer) {
-    iconQuad_ = new DS_ScreenQuad();
+    m_IconQuad = new DS_ScreenQuad();
   }
 }
 
 DesktopRenderHost::~DesktopRenderHost() {
   if (g_RenderHost == this) g_RenderHost = nullptr;
   ReleaseMusicGraph();
-  sceneRoot_.reset();
-  delete iconQuad_;
-  iconQuad_ = nullptr;
-  iconTexture_.Reset();
-  monitors_.clear();
+  m_SceneRoot.reset();
+  delete m_IconQuad;
+  m_IconQuad = nullptr;
+  m_IconTexture.Reset();
+  m_Monitors.clear();
 }
 
 void DesktopRenderHost::CreateIconTexture() {
-  if (!iconQuad_) return;
-  CreateRenderTexture(iconTexture_, UINT(Width(g_WindowRect)), UINT(Height(g_WindowRect)),
+  if (!m_IconQuad) return;
+  CreateRenderTexture(m_IconTexture, UINT(Width(g_WindowRect)), UINT(Height(g_WindowRect)),
                       D3DUSAGE_DYNAMIC);
 }
 
 bool DesktopRenderHost::Init(HWND window) {
-  deviceWindow_ = window;
-  monitors_.clear();
-  EnumDisplayMonitors(nullptr, nullptr, AppendMonitor, reinterpret_cast<LPARAM>(&monitors_));
+  m_DeviceWindow = window;
+  m_Monitors.clear();
+  EnumDisplayMonitors(nullptr, nullptr, AppendMonitor, reinterpret_cast<LPARAM>(&m_Monitors));
 
-  textureCache_.reset(new DS_TextureCache());
-  g_TextureCache = textureCache_.get();
+  m_TextureCache.reset(new DS_TextureCache());
+  g_TextureCache = m_TextureCache.get();
 
   fw::Callbacks callbacks;
   callbacks.deviceCreated = OnDeviceCreated;
@@ -139,9 +139,9 @@ bool DesktopRenderHost::Init(HWND window) {
   }
   if (!g_Device) return false;
 
-  if (iconQuad_) {
+  if (m_IconQuad) {
     CreateIconTexture();
-    iconQuad_->BuildTexturedQuad(iconTexture_, MakeBackBufferQuad());
+    m_IconQuad->BuildTexturedQuad(m_IconTexture, MakeBackBufferQuad());
   }
   g_Device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED |
                                                        D3DCOLORWRITEENABLE_GREEN |
@@ -152,28 +152,28 @@ bool DesktopRenderHost::Init(HWND window) {
 }
 
 void DesktopRenderHost::StartSceneAndMusic() {
-  if (!sceneRoot_) return;
-  sceneRoot_->BuildRuntimeObjects();
-  StartSceneMusic(sceneRoot_->MusicFiles());
+  if (!m_SceneRoot) return;
+  m_SceneRoot->BuildRuntimeObjects();
+  StartSceneMusic(m_SceneRoot->MusicFiles());
 }
 
 void DesktopRenderHost::ReleaseDeviceObjects() {
-  if (iconQuad_) iconQuad_->SetTexture(nullptr);
-  iconTexture_.Reset();
-  ReleaseSceneDeviceObjects(sceneRoot_.get());
+  if (m_IconQuad) m_IconQuad->SetTexture(nullptr);
+  m_IconTexture.Reset();
+  ReleaseSceneDeviceObjects(m_SceneRoot.get());
 }
 
 void DesktopRenderHost::RestoreDevice() {
-  if (iconQuad_ && !iconTexture_) {
+  if (m_IconQuad && !m_IconTexture) {
     CreateIconTexture();
-    iconQuad_->SetTexture(iconTexture_);
+    m_IconQuad->SetTexture(m_IconTexture);
   }
   // The icon view paints its icons into the bitmap again. Without one (the icons drawn by
   // the desktop's own view) there is nothing to invalidate, and a null window would
   // invalidate every window on the desktop.
   HWND iconView = GetWindow(GetWindow(fw::GetDeviceWindow(), GW_CHILD), GW_CHILD);
   if (iconView) InvalidateRect(iconView, nullptr, TRUE);
-  RestoreSceneDeviceObjects(sceneRoot_.get());
+  RestoreSceneDeviceObjects(m_SceneRoot.get());
 }
 
 HRESULT DesktopRenderHost::RenderFrame() {
@@ -183,34 +183,34 @@ HRESULT DesktopRenderHost::RenderFrame() {
                   1.0f, 0);
   // Without a scene (after a stop and a resume) the frame is black: a discarded back buffer
   // holds no defined picture, and presenting it would show a stale or garbled frame.
-  if (!sceneRoot_) {
+  if (!m_SceneRoot) {
     g_Device->EndScene();
     return E_FAIL;
   }
 
-  if (!UsesPerMonitorPasses(monitors_.size(), picturePosition_)) {
+  if (!UsesPerMonitorPasses(m_Monitors.size(), m_PicturePosition)) {
     if (g_StageView) g_StageView->SetZoomPan(1.0f, 0.0f, 0.0f);
-    sceneRoot_->Render(false);
+    m_SceneRoot->Render(false);
   } else {
-    const float aspect = sceneRoot_->GetAspectRatio();
-    for (const MonitorRecord& m : monitors_) {
+    const float aspect = m_SceneRoot->GetAspectRatio();
+    for (const MonitorRecord& m : m_Monitors) {
       const MonitorPass pass =
-          ComputeMonitorPass(picturePosition_, m.rect, g_WindowRect, aspect, g_RenderScale);
+          ComputeMonitorPass(m_PicturePosition, m.rect, g_WindowRect, aspect, g_RenderScale);
       if (pass.clip) {
         g_Device->SetRenderState(D3DRS_CLIPPLANEENABLE, 3);
         g_Device->SetClipPlane(0, pass.plane0);
         g_Device->SetClipPlane(1, pass.plane1);
       }
       if (g_StageView) g_StageView->SetZoomPan(pass.zoom, pass.panX, 0.0f);
-      sceneRoot_->Render(true);
+      m_SceneRoot->Render(true);
       g_Device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
     }
   }
 
-  if (iconQuad_ && iconsShown_) {
-    g_Device->SetSamplerState(0, D3DSAMP_MINFILTER, iconFilter_);
-    g_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, iconFilter_);
-    sceneRoot_->DrawIconLayer(iconQuad_);
+  if (m_IconQuad && m_IconsShown) {
+    g_Device->SetSamplerState(0, D3DSAMP_MINFILTER, m_IconFilter);
+    g_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, m_IconFilter);
+    m_SceneRoot->DrawIconLayer(m_IconQuad);
     g_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     g_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
   }
@@ -219,7 +219,7 @@ HRESULT DesktopRenderHost::RenderFrame() {
 }
 
 void DesktopRenderHost::CopyIconLayer(HDC iconDC, BYTE* iconBits, const RECT& iconBounds) {
-  if (!iconQuad_) return;
+  if (!m_IconQuad) return;
   const int w = Width(g_WindowRect), h = Height(g_WindowRect);
   FixIconAlpha(iconBits, w, h, iconBounds);
   IDirect3DTexture9* texture = GetIconTexture();

@@ -39,33 +39,33 @@ class DesktopRenderHost {
   void RestoreDevice();
   void ReleaseDeviceObjects();
 
-  void SetSceneRoot(std::unique_ptr<SceneRoot> root) { sceneRoot_ = std::move(root); }
-  void DeleteSceneRoot() { sceneRoot_.reset(); }
-  SceneRoot* GetSceneRoot() const { return sceneRoot_.get(); }
+  void SetSceneRoot(std::unique_ptr<SceneRoot> root) { m_SceneRoot = std::move(root); }
+  void DeleteSceneRoot() { m_SceneRoot.reset(); }
+  SceneRoot* GetSceneRoot() const { return m_SceneRoot.get(); }
   // The shell also hands the mode to the scene when it sets it.
-  void SetPicturePosition(int mode) { picturePosition_ = mode; }
-  int GetPicturePosition() const { return picturePosition_; }
-  void SetIconsShown(bool shown) { iconsShown_ = shown; }
-  bool GetIconsShown() const { return iconsShown_; }
-  void SetIconFilter(D3DTEXTUREFILTERTYPE filter) { iconFilter_ = filter; }
-  D3DTEXTUREFILTERTYPE GetIconFilter() const { return iconFilter_; }
-  IDirect3DTexture9* GetIconTexture() const { return iconTexture_; }
-  DS_ScreenQuad* GetIconQuad() const { return iconQuad_; }
-  const std::vector<MonitorRecord>& GetMonitors() const { return monitors_; }
-  HWND GetDeviceWindow() const { return deviceWindow_; }
+  void SetPicturePosition(int mode) { m_PicturePosition = mode; }
+  int GetPicturePosition() const { return m_PicturePosition; }
+  void SetIconsShown(bool shown) { m_IconsShown = shown; }
+  bool GetIconsShown() const { return m_IconsShown; }
+  void SetIconFilter(D3DTEXTUREFILTERTYPE filter) { m_IconFilter = filter; }
+  D3DTEXTUREFILTERTYPE GetIconFilter() const { return m_IconFilter; }
+  IDirect3DTexture9* GetIconTexture() const { return m_IconTexture; }
+  DS_ScreenQuad* GetIconQuad() const { return m_IconQuad; }
+  const std::vector<MonitorRecord>& GetMonitors() const { return m_Monitors; }
+  HWND GetDeviceWindow() const { return m_DeviceWindow; }
 
  private:
   void CreateIconTexture();
 
-  std::unique_ptr<SceneRoot> sceneRoot_;
-  DS_ScreenQuad* iconQuad_ = nullptr;  // only when the host draws its own icon layer
-  ComRef<IDirect3DTexture9> iconTexture_;  // the icon layer's picture, while the device lasts
-  int picturePosition_ = 1;
-  bool iconsShown_ = false;
-  D3DTEXTUREFILTERTYPE iconFilter_ = D3DTEXF_POINT;
-  std::vector<MonitorRecord> monitors_;
-  HWND deviceWindow_ = nullptr;
-  std::unique_ptr<DS_TextureCache> textureCache_;
+  std::unique_ptr<SceneRoot> m_SceneRoot;
+  DS_ScreenQuad* m_IconQuad = nullptr;  // only when the host draws its own icon layer
+  ComRef<IDirect3DTexture9> m_IconTexture;  // the icon layer's picture, while the device lasts
+  int m_PicturePosition = 1;
+  bool m_IconsShown = false;
+  D3DTEXTUREFILTERTYPE m_IconFilter = D3DTEXF_POINT;
+  std::vector<MonitorRecord> m_Monitors;
+  HWND m_DeviceWindow = nullptr;
+  std::unique_ptr<DS_TextureCache> m_TextureCache;
 };
 
 extern DesktopRenderHost* g_RenderHost;

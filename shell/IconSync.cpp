@@ -30,19 +30,19 @@ void MoveExplorerIcon(POINT position, int explorerIndex) {
 
 
 int DS_Desktop::GetHeaderHeight() const {
-  if (!ownListView_) return 0;
-  HWND header = FindWindowExW(ownListView_, nullptr, L"SysHeader32", nullptr);
+  if (!m_OwnListView) return 0;
+  HWND header = FindWindowExW(m_OwnListView, nullptr, L"SysHeader32", nullptr);
   RECT r;
   if (!header || !GetWindowRect(header, &r)) return 0;
   return r.bottom - r.top;
 }
 
 void DS_Desktop::MatchIconSize() {
-  if (!ownListView_) return;
+  if (!m_OwnListView) return;
   RECT theirs;
   if (!GetRemoteItemRect(ExplorerListView(), 0, LVIR_ICON, &theirs)) return;
   const int target = theirs.bottom - theirs.top;
-  HWND own = ownListView_;
+  HWND own = m_OwnListView;
   StepIconSizeToward(
       target,
       [own] {
@@ -58,14 +58,14 @@ void DS_Desktop::MatchIconSize() {
 }
 
 void DS_Desktop::ComputeIconBounds(int count) {
-  if (!ownListView_) return;
+  if (!m_OwnListView) return;
   RECT window;
-  if (!GetWindowRect(ownListView_, &window)) return;
+  if (!GetWindowRect(m_OwnListView, &window)) return;
   std::vector<RECT> labels;
   labels.reserve(count > 0 ? count : 0);
   for (int i = 0; i < count; ++i) {
     RECT r{LVIR_LABEL, 0, 0, 0};
-    if (SendMessageW(ownListView_, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) {
+    if (SendMessageW(m_OwnListView, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) {
       labels.push_back(r);
     }
   }
@@ -73,25 +73,25 @@ void DS_Desktop::ComputeIconBounds(int count) {
 }
 
 void DS_Desktop::SyncIcons() {
-  if (!ownListView_ || !IsWindow(ownListView_)) return;
-  if (!AreIconsVisible() && IsWindowVisible(hostWindow_)) return;
-  const int n = static_cast<int>(SendMessageW(ownListView_, LVM_GETITEMCOUNT, 0, 0));
+  if (!m_OwnListView || !IsWindow(m_OwnListView)) return;
+  if (!AreIconsVisible() && IsWindowVisible(m_HostWindow)) return;
+  const int n = static_cast<int>(SendMessageW(m_OwnListView, LVM_GETITEMCOUNT, 0, 0));
 
-  if (n == knownIconCount_) {
+  if (n == m_KnownIconCount) {
     if (g_DraggedIcons.empty()) return;
     POINT own{};
-    const IconPlacement* first = FindIconEntry(ownListView_, g_DraggedIcons.front());
+    const IconPlacement* first = FindIconEntry(m_OwnListView, g_DraggedIcons.front());
     if (first &&
-        SendMessageW(ownListView_, LVM_GETITEMPOSITION, g_DraggedIcons.front(),
+        SendMessageW(m_OwnListView, LVM_GETITEMPOSITION, g_DraggedIcons.front(),
                      reinterpret_cast<LPARAM>(&own)) &&
         own.x == first->x && own.y == first->y) {
       return;  // the drag has not ended in a move yet
     }
     for (int index : g_DraggedIcons) {
-      IconPlacement* entry = FindIconEntry(ownListView_, index);
+      IconPlacement* entry = FindIconEntry(m_OwnListView, index);
       if (!entry) continue;
       POINT p{};
-      if (!SendMessageW(ownListView_, LVM_GETITEMPOSITION, index, reinterpret_cast<LPARAM>(&p))) continue;
+      if (!SendMessageW(m_OwnListView, LVM_GETITEMPOSITION, index, reinterpret_cast<LPARAM>(&p))) continue;
       entry->x = p.x;
       entry->y = p.y;
       MoveExplorerIcon(p, entry->index);
@@ -103,21 +103,21 @@ void DS_Desktop::SyncIcons() {
   }
 
   g_DraggedIcons.clear();
-  SetWindowPos(ownListView_, nullptr, 0, -GetHeaderHeight(), 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+  SetWindowPos(m_OwnListView, nullptr, 0, -GetHeaderHeight(), 0, 0, SWP_NOZORDER | SWP_NOSIZE);
   if (ExplorerUsesWideItems()) {
     ReadExplorerIcons64();
   } else {
     ReadExplorerIcons32();
   }
-  if (knownIconCount_ == 0) {
-    PlaceOwnIcons(ownListView_);
-  } else if (knownIconCount_ < n) {
+  if (m_KnownIconCount == 0) {
+    PlaceOwnIcons(m_OwnListView);
+  } else if (m_KnownIconCount < n) {
     // Items were added: the own view placed them; Explorer follows for every known item.
     for (int i = 0; i < n; ++i) {
-      IconPlacement* entry = FindIconEntry(ownListView_, i);
+      IconPlacement* entry = FindIconEntry(m_OwnListView, i);
       POINT p{};
       if (!entry ||
-          !SendMessageW(ownListView_, LVM_GETITEMPOSITION, i, reinterpret_cast<LPARAM>(&p))) {
+          !SendMessageW(m_OwnListView, LVM_GETITEMPOSITION, i, reinterpret_cast<LPARAM>(&p))) {
         continue;
       }
       entry->x = p.x;
@@ -125,10 +125,10 @@ void DS_Desktop::SyncIcons() {
       MoveExplorerIcon(p, entry->index);
     }
   }
-  knownIconCount_ = n;
+  m_KnownIconCount = n;
   MatchIconSize();
   ComputeIconBounds(n);
-  ShowWindow(hostWindow_, SW_SHOW);
+  ShowWindow(m_HostWindow, SW_SHOW);
   HWND explorer = ExplorerListView();
-  if (!explorer || !IsWindowVisible(explorer)) ShowWindow(ownListView_, SW_HIDE);
+  if (!explorer || !IsWindowVisible(explorer)) ShowWindow(m_OwnListView, SW_HIDE);
 }

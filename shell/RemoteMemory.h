@@ -17,11 +17,11 @@ class RemoteProcess {
   RemoteProcess(const RemoteProcess&) = delete;
   RemoteProcess& operator=(const RemoteProcess&) = delete;
 
-  bool ok() const { return handle_ != nullptr; }
-  HANDLE handle() const { return handle_; }
+  bool ok() const { return m_Handle != nullptr; }
+  HANDLE handle() const { return m_Handle; }
 
  private:
-  HANDLE handle_ = nullptr;
+  HANDLE m_Handle = nullptr;
 };
 
 // A committed read-write block in a remote process; released on destruction.
@@ -32,11 +32,11 @@ class RemoteBlock {
   RemoteBlock(const RemoteBlock&) = delete;
   RemoteBlock& operator=(const RemoteBlock&) = delete;
 
-  bool ok() const { return address_ != nullptr; }
+  bool ok() const { return m_Address != nullptr; }
   // The block's address in the remote process, as a message parameter and as a number.
-  LPARAM param() const { return reinterpret_cast<LPARAM>(address_); }
-  unsigned long long address() const { return reinterpret_cast<unsigned long long>(address_); }
-  size_t size() const { return size_; }
+  LPARAM param() const { return reinterpret_cast<LPARAM>(m_Address); }
+  unsigned long long address() const { return reinterpret_cast<unsigned long long>(m_Address); }
+  size_t size() const { return m_Size; }
 
   // Copies `size` bytes into / out of the block at `offset`; false unless every byte moved
   // and the range lies inside the block.
@@ -44,9 +44,9 @@ class RemoteBlock {
   bool Read(void* bytes, size_t size, size_t offset = 0) const;
 
  private:
-  HANDLE process_;
-  void* address_ = nullptr;
-  size_t size_;
+  HANDLE m_Process;
+  void* m_Address = nullptr;
+  size_t m_Size;
 };
 
 // Reads `size` bytes at any address of the remote process; false unless all were read.

@@ -70,26 +70,26 @@ void SettingsStore::Set(Cached& c, DWORD value) {
   WriteRegistryDword(value, c.name);
 }
 
-DWORD SettingsStore::GetFrameIntervalMs() { return FrameIntervalForSleepTime(Get(sleepTime_)); }
-DWORD SettingsStore::GetSleepTime() { return Get(sleepTime_); }
-void SettingsStore::SetSleepTime(DWORD s) { Set(sleepTime_, s); }
+DWORD SettingsStore::GetFrameIntervalMs() { return FrameIntervalForSleepTime(Get(m_SleepTime)); }
+DWORD SettingsStore::GetSleepTime() { return Get(m_SleepTime); }
+void SettingsStore::SetSleepTime(DWORD s) { Set(m_SleepTime, s); }
 
 DWORD SettingsStore::GetPicPos() {
-  const DWORD pos = Get(picPos_);
+  const DWORD pos = Get(m_PicPos);
   return pos <= kPicPosFill ? pos : DWORD(kPicPosFill);
 }
-void SettingsStore::SetPicPos(DWORD pos) { Set(picPos_, pos); }
+void SettingsStore::SetPicPos(DWORD pos) { Set(m_PicPos, pos); }
 
-bool SettingsStore::GetIconSmoothing() { return Get(iconSmoothing_) != 0; }
-void SettingsStore::SetIconSmoothing(bool on) { Set(iconSmoothing_, on ? 1 : 0); }
-bool SettingsStore::GetMute() { return Get(mute_) != 0; }
-void SettingsStore::SetMute(bool on) { Set(mute_, on ? 1 : 0); }
+bool SettingsStore::GetIconSmoothing() { return Get(m_IconSmoothing) != 0; }
+void SettingsStore::SetIconSmoothing(bool on) { Set(m_IconSmoothing, on ? 1 : 0); }
+bool SettingsStore::GetMute() { return Get(m_Mute) != 0; }
+void SettingsStore::SetMute(bool on) { Set(m_Mute, on ? 1 : 0); }
 
 DWORD SettingsStore::GetSoundVolume() {
-  const DWORD v = Get(soundVolume_);
+  const DWORD v = Get(m_SoundVolume);
   return v <= 100 ? v : 100;
 }
-void SettingsStore::SetSoundVolume(DWORD volume) { Set(soundVolume_, volume); }
+void SettingsStore::SetSoundVolume(DWORD volume) { Set(m_SoundVolume, volume); }
 
 SettingsStore& Settings() {
   static SettingsStore store;

@@ -55,11 +55,11 @@ class SettingsStore {
   DWORD Get(Cached& c);
   void Set(Cached& c, DWORD value);
 
-  Cached sleepTime_{kSleepTimeValue, 1, false};
-  Cached picPos_{kPicPosValue, kPicPosFill, false};
-  Cached iconSmoothing_{kIconSmoothingValue, 0, false};
-  Cached mute_{kMuteValue, 1, false};
-  Cached soundVolume_{kSoundVolumeValue, 100, false};
+  Cached m_SleepTime{kSleepTimeValue, 1, false};
+  Cached m_PicPos{kPicPosValue, kPicPosFill, false};
+  Cached m_IconSmoothing{kIconSmoothingValue, 0, false};
+  Cached m_Mute{kMuteValue, 1, false};
+  Cached m_SoundVolume{kSoundVolumeValue, 100, false};
 };
 
 SettingsStore& Settings();

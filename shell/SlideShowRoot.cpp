@@ -8,35 +8,35 @@ namespace {
 
 class SlideShowRoot : public SceneRoot {
  public:
-  explicit SlideShowRoot(DS_SlideShow_Light* root) : root_(root) {}
-  ~SlideShowRoot() override { delete root_; }
+  explicit SlideShowRoot(DS_SlideShow_Light* root) : m_Root(root) {}
+  ~SlideShowRoot() override { delete m_Root; }
 
-  void OnDeviceLost() override { root_->OnDeviceLost(); }
-  void OnDeviceReset() override { root_->OnDeviceReset(); }
-  void UpdateFrame(double t) override { root_->UpdateFrame(t); }
-  void Render(bool perMonitor) override { root_->Render(perMonitor); }
-  float GetAspectRatio() const override { return root_->GetAspectRatio(); }
-  void SetPicturePosition(int mode) override { root_->SetPicturePosition(mode); }
-  void DrawIconLayer(DS_ScreenQuad* quad) override { root_->DrawIconLayer(quad); }
+  void OnDeviceLost() override { m_Root->OnDeviceLost(); }
+  void OnDeviceReset() override { m_Root->OnDeviceReset(); }
+  void UpdateFrame(double t) override { m_Root->UpdateFrame(t); }
+  void Render(bool perMonitor) override { m_Root->Render(perMonitor); }
+  float GetAspectRatio() const override { return m_Root->GetAspectRatio(); }
+  void SetPicturePosition(int mode) override { m_Root->SetPicturePosition(mode); }
+  void DrawIconLayer(DS_ScreenQuad* quad) override { m_Root->DrawIconLayer(quad); }
   void BuildRuntimeObjects() override {
-    for (const auto& slide : root_->Slides())
+    for (const auto& slide : m_Root->Slides())
       if (slide.get()) slide.get()->BuildRuntimeObjects();
   }
   std::vector<NamedBuffer*> MusicFiles() override {
     std::vector<NamedBuffer*> files;
-    for (const auto& file : root_->AudioFiles())
+    for (const auto& file : m_Root->AudioFiles())
       if (file.get()) files.push_back(&file.get()->data);
     return files;
   }
   bool ShownSlide(unsigned* index, float* elapsed) const override {
-    if (!root_->CurrentSlide()) return false;
-    *index = root_->CurrentIndex();
-    *elapsed = root_->CurrentElapsed();
+    if (!m_Root->CurrentSlide()) return false;
+    *index = m_Root->CurrentIndex();
+    *elapsed = m_Root->CurrentElapsed();
     return true;
   }
 
  private:
-  DS_SlideShow_Light* root_;
+  DS_SlideShow_Light* m_Root;
 };
 
 }  // namespace

@@ -9,51 +9,51 @@ namespace {
 // Forwards the narrow interface to a D3DX effect.
 class D3DXEffectAdapter final : public Effect {
  public:
-  explicit D3DXEffectAdapter(ID3DXEffect* effect) : effect_(effect) {}
+  explicit D3DXEffectAdapter(ID3DXEffect* effect) : m_Effect(effect) {}
 
-  ULONG AddRef() override { return InterlockedIncrement(&refs_); }
+  ULONG AddRef() override { return InterlockedIncrement(&m_Refs); }
   ULONG Release() override {
-    const LONG left = InterlockedDecrement(&refs_);
+    const LONG left = InterlockedDecrement(&m_Refs);
     if (left == 0) delete this;
     return ULONG(left);
   }
   HRESULT SetTechnique(const char* name) override {
     if (!name) return E_INVALIDARG;
-    D3DXHANDLE h = effect_->GetTechniqueByName(name);
-    return h ? effect_->SetTechnique(h) : E_FAIL;
+    D3DXHANDLE h = m_Effect->GetTechniqueByName(name);
+    return h ? m_Effect->SetTechnique(h) : E_FAIL;
   }
   HRESULT SetTexture(const char* name, IDirect3DBaseTexture9* texture) override {
     D3DXHANDLE h = Param(name);
-    return h ? effect_->SetTexture(h, texture) : E_FAIL;
+    return h ? m_Effect->SetTexture(h, texture) : E_FAIL;
   }
   HRESULT SetFloat(const char* name, float value) override {
     D3DXHANDLE h = Param(name);
-    return h ? effect_->SetFloat(h, value) : E_FAIL;
+    return h ? m_Effect->SetFloat(h, value) : E_FAIL;
   }
   HRESULT SetFloatArray(const char* name, const float* values, UINT count) override {
     D3DXHANDLE h = Param(name);
-    return h ? effect_->SetFloatArray(h, values, count) : E_FAIL;
+    return h ? m_Effect->SetFloatArray(h, values, count) : E_FAIL;
   }
   HRESULT SetMatrix(const char* name, const D3DXMATRIX* matrix) override {
     D3DXHANDLE h = Param(name);
-    return h ? effect_->SetMatrix(h, matrix) : E_FAIL;
+    return h ? m_Effect->SetMatrix(h, matrix) : E_FAIL;
   }
-  HRESULT Begin(UINT* passes, DWORD flags) override { return effect_->Begin(passes, flags); }
-  HRESULT BeginPass(UINT pass) override { return effect_->BeginPass(pass); }
-  HRESULT CommitChanges() override { return effect_->CommitChanges(); }
-  HRESULT EndPass() override { return effect_->EndPass(); }
-  HRESULT End() override { return effect_->End(); }
-  HRESULT OnLostDevice() override { return effect_->OnLostDevice(); }
-  HRESULT OnResetDevice() override { return effect_->OnResetDevice(); }
+  HRESULT Begin(UINT* passes, DWORD flags) override { return m_Effect->Begin(passes, flags); }
+  HRESULT BeginPass(UINT pass) override { return m_Effect->BeginPass(pass); }
+  HRESULT CommitChanges() override { return m_Effect->CommitChanges(); }
+  HRESULT EndPass() override { return m_Effect->EndPass(); }
+  HRESULT End() override { return m_Effect->End(); }
+  HRESULT OnLostDevice() override { return m_Effect->OnLostDevice(); }
+  HRESULT OnResetDevice() override { return m_Effect->OnResetDevice(); }
 
  private:
-  ~D3DXEffectAdapter() override { effect_->Release(); }
+  ~D3DXEffectAdapter() override { m_Effect->Release(); }
   D3DXHANDLE Param(const char* name) const {
-    return name ? effect_->GetParameterByName(nullptr, name) : nullptr;
+    return name ? m_Effect->GetParameterByName(nullptr, name) : nullptr;
   }
 
-  ID3DXEffect* effect_;
-  LONG refs_ = 1;
+  ID3DXEffect* m_Effect;
+  LONG m_Refs = 1;
 };
 
 }  // namespace

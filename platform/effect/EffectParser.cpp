@@ -4,11 +4,11 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
-#include <string_view>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/effect/EffectLexer.h"
 #include "platform/effect/EffectStates.h"
 
 namespace effect {
@@ -22,219 +22,16 @@ constexpr DWORD kMaxConstantRegister = 255;
 // of thousands of '{' must fail, not exhaust the stack.
 constexpr int kMaxInitialiserDepth = 4;
 
-struct ParseFailure {
-  int line;
-  std::string message;
-};
-
-bool Equals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-enum class TokenType { End, Ident, Number, String, Punct };
-
-struct Token {
-  TokenType type = TokenType::End;
-  std::string text;
-  double number = 0;
-  bool integral = false;
-  int line = 1;
-};
-
-class Lexer {
- public:
-  Lexer(const char* text, size_t size) : text_(text), size_(size) {}
-
-  const Token& Peek() {
-    if (!peeked_) {
-      token_ = Scan();
-      peeked_ = true;
-    }
-    return token_;
-  }
-
-  Token Next() {
-    Peek();
-    peeked_ = false;
-    return token_;
-  }
-
-  int line() const { return line_; }
-
-  // The raw text after an opening brace up to its closing brace (asm blocks). Only valid
-  // right after the brace was taken with Next().
-  std::string RawBlock(int* startLine) {
-    *startLine = line_;
-    const size_t begin = pos_;
-    while (pos_ < size_) {
-      const char c = text_[pos_];
-      if (c == '}') {
-        std::string body(text_ + begin, pos_ - begin);
-        ++pos_;
-        return body;
-      }
-      if (c == '\n') ++line_;
-      // Shader comments may hold braces; skip them whole.
-      if (c == ';' || (c == '/' && pos_ + 1 < size_ && text_[pos_ + 1] == '/')) {
-        while (pos_ < size_ && text_[pos_] != '\n') ++pos_;
-        continue;
-      }
-      if (c == '/' && pos_ + 1 < size_ && text_[pos_ + 1] == '*') {
-        pos_ += 2;
-        while (pos_ + 1 < size_ && !(text_[pos_] == '*' && text_[pos_ + 1] == '/')) {
-          if (text_[pos_] == '\n') ++line_;
-          ++pos_;
-        }
-        pos_ += 2;
-        continue;
-      }
-      ++pos_;
-    }
-    throw ParseFailure{*startLine, "asm block is not closed with '}'"};
-  }
-
- private:
-  void SkipSpaceAndComments() {
-    while (pos_ < size_) {
-      const char c = text_[pos_];
-      if (c == '\n') {
-        ++line_;
-        ++pos_;
-      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-        ++pos_;
-      } else if (c == '/' && pos_ + 1 < size_ && text_[pos_ + 1] == '/') {
-        while (pos_ < size_ && text_[pos_] != '\n') ++pos_;
-      } else if (c == '/' && pos_ + 1 < size_ && text_[pos_ + 1] == '*') {
-        const int start = line_;
-        pos_ += 2;
-        while (true) {
-          if (pos_ + 1 >= size_) throw ParseFailure{start, "comment is not closed with '*/'"};
-          if (text_[pos_] == '*' && text_[pos_ + 1] == '/') break;
-          if (text_[pos_] == '\n') ++line_;
-          ++pos_;
-        }
-        pos_ += 2;
-      } else {
-        break;
-      }
-    }
-  }
-
-  Token Scan() {
-    SkipSpaceAndComments();
-    Token t;
-    t.line = line_;
-    if (pos_ >= size_) return t;
-    const char c = text_[pos_];
-    const size_t begin = pos_;
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      while (pos_ < size_ && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
-                              text_[pos_] == '_'))
-        ++pos_;
-      t.type = TokenType::Ident;
-      t.text.assign(text_ + begin, pos_ - begin);
-      return t;
-    }
-    if (std::isdigit(static_cast<unsigned char>(c)) ||
-        (c == '.' && pos_ + 1 < size_ && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])))) {
-      return ScanNumber(t);
-    }
-    if (c == '"') {
-      ++pos_;
-      while (pos_ < size_ && text_[pos_] != '"' && text_[pos_] != '\n') ++pos_;
-      if (pos_ >= size_ || text_[pos_] != '"') throw ParseFailure{line_, "string is not closed"};
-      t.type = TokenType::String;
-      t.text.assign(text_ + begin + 1, pos_ - begin - 1);
-      ++pos_;
-      return t;
-    }
-    if (std::string_view("{}()[]<>=;,:|-").find(c) != std::string_view::npos) {
-      ++pos_;
-      t.type = TokenType::Punct;
-      t.text.assign(1, c);
-      return t;
-    }
-    if (c == '#') throw ParseFailure{line_, "preprocessor directives are outside the effect subset"};
-    char shown[8];
-    if (std::isprint(static_cast<unsigned char>(c)))
-      snprintf(shown, sizeof shown, "'%c'", c);
-    else
-      snprintf(shown, sizeof shown, "0x%02X", unsigned(static_cast<unsigned char>(c)));
-    throw ParseFailure{line_, std::string("unexpected character ") + shown};
-  }
-
-  Token ScanNumber(Token& t) {
-    const size_t begin = pos_;
-    t.type = TokenType::Number;
-    if (text_[pos_] == '0' && pos_ + 1 < size_ && (text_[pos_ + 1] == 'x' || text_[pos_ + 1] == 'X')) {
-      pos_ += 2;
-      const size_t digits = pos_;
-      while (pos_ < size_ && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-      if (pos_ == digits || pos_ - digits > 8) throw ParseFailure{line_, "bad hexadecimal number"};
-      t.text.assign(text_ + begin, pos_ - begin);
-      t.number = double(std::strtoul(t.text.c_str() + 2, nullptr, 16));
-      t.integral = true;
-      return t;
-    }
-    bool fraction = false;
-    while (pos_ < size_ && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    if (pos_ < size_ && text_[pos_] == '.') {
-      fraction = true;
-      ++pos_;
-      while (pos_ < size_ && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    }
-    if (pos_ < size_ && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      size_t p = pos_ + 1;
-      if (p < size_ && (text_[p] == '+' || text_[p] == '-')) ++p;
-      if (p < size_ && std::isdigit(static_cast<unsigned char>(text_[p]))) {
-        fraction = true;
-        pos_ = p;
-        while (pos_ < size_ && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-      }
-    }
-    t.text.assign(text_ + begin, pos_ - begin);
-    t.number = std::strtod(t.text.c_str(), nullptr);
-    if (pos_ < size_ && (text_[pos_] == 'f' || text_[pos_] == 'F' || text_[pos_] == 'h' ||
-                         text_[pos_] == 'H')) {
-      fraction = true;
-      ++pos_;
-    }
-    if (!std::isfinite(t.number)) throw ParseFailure{line_, "number out of range"};
-    t.integral = !fraction;
-    return t;
-  }
-
-  const char* text_;
-  size_t size_;
-  size_t pos_ = 0;
-  int line_ = 1;
-  Token token_;
-  bool peeked_ = false;
-};
-
-std::string Describe(const Token& t) {
-  switch (t.type) {
-    case TokenType::End: return "the end of the source";
-    case TokenType::String: return "a string";
-    default: return "'" + t.text + "'";
-  }
-}
-
 class Parser {
  public:
-  Parser(const char* text, size_t size, Description* out) : lex_(text, size), out_(out) {}
+  Parser(const char* text, size_t size, Description* out) : m_Lex(text, size), m_Out(out) {}
 
   void Run() {
     while (true) {
-      const Token& t = lex_.Peek();
+      const Token& t = m_Lex.Peek();
       if (t.type == TokenType::End) break;
       if (IsPunct(t, ";")) {
-        lex_.Next();
+        m_Lex.Next();
         continue;
       }
       if (t.type != TokenType::Ident) Fail(t, "unexpected " + Describe(t));
@@ -258,12 +55,12 @@ class Parser {
   }
 
   void Expect(const char* punct) {
-    Token t = lex_.Next();
+    Token t = m_Lex.Next();
     if (!IsPunct(t, punct)) Fail(t, std::string("expected '") + punct + "' but found " + Describe(t));
   }
 
   Token ExpectIdent(const char* what) {
-    Token t = lex_.Next();
+    Token t = m_Lex.Next();
     if (t.type != TokenType::Ident) Fail(t, std::string("expected ") + what + " but found " + Describe(t));
     return t;
   }
@@ -271,7 +68,7 @@ class Parser {
   // Names are looked up in indexes, so that a source of many declarations costs no more
   // than its length.
   bool NameTaken(const std::string& name) const {
-    return paramIndex_.count(name) != 0 || samplerIndex_.count(name) != 0;
+    return m_ParamIndex.count(name) != 0 || m_SamplerIndex.count(name) != 0;
   }
 
   static int Lookup(const std::unordered_map<std::string, int>& index, const std::string& name) {
@@ -279,15 +76,15 @@ class Parser {
     return found == index.end() ? -1 : found->second;
   }
 
-  int FindParam(const std::string& name) const { return Lookup(paramIndex_, name); }
-  int FindSampler(const std::string& name) const { return Lookup(samplerIndex_, name); }
+  int FindParam(const std::string& name) const { return Lookup(m_ParamIndex, name); }
+  int FindSampler(const std::string& name) const { return Lookup(m_SamplerIndex, name); }
 
   // Skips an annotation block "< type name = value; ... >" when one follows.
   void SkipAnnotations() {
-    if (!IsPunct(lex_.Peek(), "<")) return;
-    const Token open = lex_.Next();
+    if (!IsPunct(m_Lex.Peek(), "<")) return;
+    const Token open = m_Lex.Next();
     while (true) {
-      const Token t = lex_.Next();
+      const Token t = m_Lex.Next();
       if (IsPunct(t, ">")) return;
       if (t.type == TokenType::End) Fail(open, "annotation is not closed with '>'");
       if (t.type != TokenType::Ident) Fail(t, "expected an annotation type but found " + Describe(t));
@@ -295,7 +92,7 @@ class Parser {
       Expect("=");
       int values = 0;
       while (true) {
-        const Token v = lex_.Next();
+        const Token v = m_Lex.Next();
         if (IsPunct(v, ";")) break;
         if (v.type == TokenType::End || IsPunct(v, ">"))
           Fail(v, "annotation value is not ended with ';'");
@@ -307,11 +104,11 @@ class Parser {
 
   // A signed number (a '-' may precede it).
   double ParseNumber() {
-    Token t = lex_.Next();
+    Token t = m_Lex.Next();
     bool negative = false;
     if (IsPunct(t, "-")) {
       negative = true;
-      t = lex_.Next();
+      t = m_Lex.Next();
     }
     if (t.type == TokenType::Ident && (Equals(t.text, "true") || Equals(t.text, "false")))
       return Equals(t.text, "true") ? 1.0 : 0.0;
@@ -322,26 +119,26 @@ class Parser {
   // Numbers of an initialiser: a scalar, {a, b, ...} (nested braces flatten), or
   // floatN(a, b, ...).
   void ParseNumberList(std::vector<double>* values, int depth = 0) {
-    const Token& t = lex_.Peek();
+    const Token& t = m_Lex.Peek();
     if (IsPunct(t, "{")) {
       if (depth == kMaxInitialiserDepth) Fail(t, "initialiser braces nest too deep");
-      lex_.Next();
-      if (IsPunct(lex_.Peek(), "}")) Fail(lex_.Peek(), "empty initialiser");
+      m_Lex.Next();
+      if (IsPunct(m_Lex.Peek(), "}")) Fail(m_Lex.Peek(), "empty initialiser");
       while (true) {
         ParseNumberList(values, depth + 1);
         if (values->size() > 16) Fail(t, "too many values in initialiser");
-        const Token sep = lex_.Next();
+        const Token sep = m_Lex.Next();
         if (IsPunct(sep, "}")) break;
         if (!IsPunct(sep, ",")) Fail(sep, "expected ',' or '}' but found " + Describe(sep));
-        if (IsPunct(lex_.Peek(), "}")) {  // a trailing comma
-          lex_.Next();
+        if (IsPunct(m_Lex.Peek(), "}")) {  // a trailing comma
+          m_Lex.Next();
           break;
         }
       }
       return;
     }
     if (t.type == TokenType::Ident && !Equals(t.text, "true") && !Equals(t.text, "false")) {
-      const Token type = lex_.Next();
+      const Token type = m_Lex.Next();
       if (!Equals(type.text, "float") && !Equals(type.text, "float2") && !Equals(type.text, "float3") &&
           !Equals(type.text, "float4") && !Equals(type.text, "float4x4"))
         Fail(type, "'" + type.text + "' is outside the effect subset in an initialiser");
@@ -349,7 +146,7 @@ class Parser {
       while (true) {
         values->push_back(ParseNumber());
         if (values->size() > 16) Fail(type, "too many values in initialiser");
-        const Token sep = lex_.Next();
+        const Token sep = m_Lex.Next();
         if (IsPunct(sep, ")")) break;
         if (!IsPunct(sep, ",")) Fail(sep, "expected ',' or ')' but found " + Describe(sep));
       }
@@ -359,7 +156,7 @@ class Parser {
   }
 
   void ParseParameter() {
-    Token type = lex_.Next();
+    Token type = m_Lex.Next();
     bool rowMajor = false, majorGiven = false;
     if (Equals(type.text, "row_major") || Equals(type.text, "column_major")) {
       rowMajor = Equals(type.text, "row_major");
@@ -383,20 +180,20 @@ class Parser {
     p.rowMajor = rowMajor;
 
     const Token name = ExpectIdent("a parameter name");
-    if (IsPunct(lex_.Peek(), "("))
-      Fail(lex_.Peek(), "HLSL functions are outside the effect subset (write shaders as asm blocks)");
-    if (IsPunct(lex_.Peek(), "[")) Fail(lex_.Peek(), "parameter arrays are outside the effect subset");
+    if (IsPunct(m_Lex.Peek(), "("))
+      Fail(m_Lex.Peek(), "HLSL functions are outside the effect subset (write shaders as asm blocks)");
+    if (IsPunct(m_Lex.Peek(), "[")) Fail(m_Lex.Peek(), "parameter arrays are outside the effect subset");
     if (NameTaken(name.text)) Fail(name, "'" + name.text + "' is declared twice");
     p.name = name.text;
 
-    if (IsPunct(lex_.Peek(), ":")) {
-      lex_.Next();
+    if (IsPunct(m_Lex.Peek(), ":")) {
+      m_Lex.Next();
       const Token semantic = ExpectIdent("a semantic");
       if (Equals(semantic.text, "register")) Fail(semantic, "register bindings are outside the effect subset");
     }
     SkipAnnotations();
-    if (IsPunct(lex_.Peek(), "=")) {
-      const Token eq = lex_.Next();
+    if (IsPunct(m_Lex.Peek(), "=")) {
+      const Token eq = m_Lex.Next();
       if (p.type == ParamType::Texture) Fail(eq, "a texture parameter takes no initialiser");
       std::vector<double> values;
       ParseNumberList(&values);
@@ -411,13 +208,13 @@ class Parser {
       }
     }
     Expect(";");
-    paramIndex_.emplace(p.name, int(out_->params.size()));
-    out_->params.push_back(std::move(p));
+    m_ParamIndex.emplace(p.name, int(m_Out->params.size()));
+    m_Out->params.push_back(std::move(p));
   }
 
   // "<name>" or "(name)": a reference to a parameter or sampler.
   Token ParseReference() {
-    const Token open = lex_.Next();
+    const Token open = m_Lex.Next();
     const char* close = IsPunct(open, "<") ? ">" : IsPunct(open, "(") ? ")" : nullptr;
     if (!close) Fail(open, "expected <name> or (name) but found " + Describe(open));
     const Token name = ExpectIdent("a name");
@@ -426,21 +223,21 @@ class Parser {
   }
 
   int ParseTextureReference() {
-    const Token& t = lex_.Peek();
+    const Token& t = m_Lex.Peek();
     if (t.type == TokenType::Ident && Equals(t.text, "null")) {
-      lex_.Next();
+      m_Lex.Next();
       return -1;
     }
     const Token name = ParseReference();
     const int index = FindParam(name.text);
     if (index < 0) Fail(name, "unknown texture parameter '" + name.text + "'");
-    if (out_->params[index].type != ParamType::Texture)
+    if (m_Out->params[index].type != ParamType::Texture)
       Fail(name, "'" + name.text + "' is not a texture parameter");
     return index;
   }
 
   DWORD ParseStateValue(const StateInfo& info) {
-    const Token& first = lex_.Peek();
+    const Token& first = m_Lex.Peek();
     if (IsPunct(first, "<") || IsPunct(first, "("))
       Fail(first, "parameter references for '" + std::string(info.name) + "' are outside the effect subset");
     if (info.value == ValueKind::Float) {
@@ -451,9 +248,9 @@ class Parser {
     }
     DWORD result = 0;
     while (true) {
-      Token t = lex_.Peek();
+      Token t = m_Lex.Peek();
       if (t.type == TokenType::Ident) {
-        lex_.Next();
+        m_Lex.Next();
         DWORD v = 0;
         if (!FindStateValue(info.value, t.text, &v))
           Fail(t, "'" + t.text + "' is not a value of " + info.name);
@@ -464,14 +261,14 @@ class Parser {
           Fail(t, std::string(info.name) + " needs a whole number");
         result |= d < 0 ? DWORD(LONG(d)) : DWORD(d);
       }
-      if (!IsPunct(lex_.Peek(), "|")) break;
-      lex_.Next();
+      if (!IsPunct(m_Lex.Peek(), "|")) break;
+      m_Lex.Next();
     }
     return result;
   }
 
   void ParseSampler() {
-    lex_.Next();  // sampler / sampler2D
+    m_Lex.Next();  // sampler / sampler2D
     const Token name = ExpectIdent("a sampler name");
     if (NameTaken(name.text)) Fail(name, "'" + name.text + "' is declared twice");
     Sampler s;
@@ -482,7 +279,7 @@ class Parser {
     if (!Equals(kw.text, "sampler_state")) Fail(kw, "a sampler must be initialised with sampler_state { ... }");
     Expect("{");
     while (true) {
-      const Token t = lex_.Next();
+      const Token t = m_Lex.Next();
       if (IsPunct(t, "}")) break;
       if (t.type != TokenType::Ident) Fail(t, "expected a sampler state but found " + Describe(t));
       Expect("=");
@@ -497,8 +294,8 @@ class Parser {
       Expect(";");
     }
     Expect(";");
-    samplerIndex_.emplace(s.name, int(out_->samplers.size()));
-    out_->samplers.push_back(std::move(s));
+    m_SamplerIndex.emplace(s.name, int(m_Out->samplers.size()));
+    m_Out->samplers.push_back(std::move(s));
   }
 
   // The assembler numbers lines from the start of the asm block ("Line 2: ..."); the
@@ -530,7 +327,7 @@ class Parser {
   }
 
   int ParseShader(bool pixel) {
-    const Token kw = lex_.Next();
+    const Token kw = m_Lex.Next();
     if (kw.type == TokenType::Ident && (Equals(kw.text, "null") || Equals(kw.text, "NULL"))) return -1;
     if (kw.type == TokenType::Ident && Equals(kw.text, "compile"))
       Fail(kw, "compiled HLSL shaders are outside the effect subset (write shaders as asm blocks)");
@@ -538,7 +335,7 @@ class Parser {
       Fail(kw, "expected asm { ... } or null but found " + Describe(kw));
     Expect("{");
     int line = 0;
-    const std::string body = lex_.RawBlock(&line);
+    const std::string body = m_Lex.RawBlock(&line);
 
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
@@ -568,13 +365,13 @@ class Parser {
     const bool isVertex = (sh.version & 0xFFFF0000u) == 0xFFFE0000u;
     if (pixel && !isPixel) throw ParseFailure{line, "PixelShader needs a ps_ shader"};
     if (!pixel && !isVertex) throw ParseFailure{line, "VertexShader needs a vs_ shader"};
-    out_->shaders.push_back(std::move(sh));
-    return int(out_->shaders.size() - 1);
+    m_Out->shaders.push_back(std::move(sh));
+    return int(m_Out->shaders.size() - 1);
   }
 
   DWORD ParseIndex(const Token& name, DWORD max) {
     Expect("[");
-    const Token t = lex_.Next();
+    const Token t = m_Lex.Next();
     if (t.type != TokenType::Number || !t.integral || t.number < 0 || t.number > max)
       Fail(t, name.text + "[...] needs an index from 0 to " + std::to_string(max));
     Expect("]");
@@ -582,7 +379,7 @@ class Parser {
   }
 
   void ParseAssignment(Pass* pass, const Token& name) {
-    const bool indexed = IsPunct(lex_.Peek(), "[");
+    const bool indexed = IsPunct(m_Lex.Peek(), "[");
     Assignment a;
     auto needIndex = [&](DWORD max) {
       if (!indexed) Fail(name, name.text + " needs a stage or register index, as in " + name.text + "[0]");
@@ -617,7 +414,7 @@ class Parser {
       a.kind = Equals(name.text, "PixelShaderConstantF") ? AssignKind::PixelConstant : AssignKind::VertexConstant;
       a.ref = FindParam(ref.text);
       if (a.ref < 0) Fail(ref, "unknown parameter '" + ref.text + "'");
-      const ParamType type = out_->params[a.ref].type;
+      const ParamType type = m_Out->params[a.ref].type;
       if (type == ParamType::Texture) Fail(ref, "'" + ref.text + "' is a texture, not a number");
       if (a.index + RegisterCount(type) > kMaxConstantRegister + 1)
         Fail(ref, "'" + ref.text + "' does not fit below register " + std::to_string(kMaxConstantRegister + 1));
@@ -647,38 +444,38 @@ class Parser {
   }
 
   void ParseTechnique() {
-    lex_.Next();  // technique
+    m_Lex.Next();  // technique
     Technique tech;
-    if (lex_.Peek().type == TokenType::Ident) tech.name = lex_.Next().text;
-    if (!tech.name.empty() && !techniqueNames_.insert(tech.name).second)
-      Fail(lex_.Peek(), "technique '" + tech.name + "' is declared twice");
+    if (m_Lex.Peek().type == TokenType::Ident) tech.name = m_Lex.Next().text;
+    if (!tech.name.empty() && !m_TechniqueNames.insert(tech.name).second)
+      Fail(m_Lex.Peek(), "technique '" + tech.name + "' is declared twice");
     SkipAnnotations();
     Expect("{");
     while (true) {
-      const Token t = lex_.Next();
+      const Token t = m_Lex.Next();
       if (IsPunct(t, "}")) break;
       if (t.type != TokenType::Ident || !Equals(t.text, "pass"))
         Fail(t, "expected 'pass' or '}' but found " + Describe(t));
       Pass pass;
-      if (lex_.Peek().type == TokenType::Ident) pass.name = lex_.Next().text;
+      if (m_Lex.Peek().type == TokenType::Ident) pass.name = m_Lex.Next().text;
       SkipAnnotations();
       Expect("{");
       while (true) {
-        const Token a = lex_.Next();
+        const Token a = m_Lex.Next();
         if (IsPunct(a, "}")) break;
         if (a.type != TokenType::Ident) Fail(a, "expected a state assignment but found " + Describe(a));
         ParseAssignment(&pass, a);
       }
       tech.passes.push_back(std::move(pass));
     }
-    out_->techniques.push_back(std::move(tech));
+    m_Out->techniques.push_back(std::move(tech));
   }
 
-  Lexer lex_;
-  Description* out_;
-  std::unordered_map<std::string, int> paramIndex_;
-  std::unordered_map<std::string, int> samplerIndex_;
-  std::unordered_set<std::string> techniqueNames_;
+  Lexer m_Lex;
+  Description* m_Out;
+  std::unordered_map<std::string, int> m_ParamIndex;
+  std::unordered_map<std::string, int> m_SamplerIndex;
+  std::unordered_set<std::string> m_TechniqueNames;
 };
 
 }  // namespace

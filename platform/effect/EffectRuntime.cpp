@@ -52,19 +52,19 @@ struct SavedStates {
 class RuntimeEffect final : public Effect {
  public:
   RuntimeEffect(IDirect3DDevice9* device, Description desc)
-      : desc_(std::move(desc)) {
-    device_.Assign(device);
-    textures_.assign(desc_.params.size(), nullptr);
-    vertexShaders_.assign(desc_.shaders.size(), nullptr);
-    pixelShaders_.assign(desc_.shaders.size(), nullptr);
+      : m_Desc(std::move(desc)) {
+    m_Device.Assign(device);
+    m_Textures.assign(m_Desc.params.size(), nullptr);
+    m_VertexShaders.assign(m_Desc.shaders.size(), nullptr);
+    m_PixelShaders.assign(m_Desc.shaders.size(), nullptr);
   }
 
   // Creates every shader once so that a source the device cannot run fails at creation.
   bool CreateShaders(std::string* errors) {
-    for (size_t i = 0; i < desc_.shaders.size(); ++i) {
+    for (size_t i = 0; i < m_Desc.shaders.size(); ++i) {
       if (!EnsureShader(int(i))) {
         if (errors)
-          *errors = "line " + std::to_string(desc_.shaders[i].line) +
+          *errors = "line " + std::to_string(m_Desc.shaders[i].line) +
                     ": the device cannot create this shader";
         return false;
       }
@@ -72,18 +72,18 @@ class RuntimeEffect final : public Effect {
     return true;
   }
 
-  ULONG AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
+  ULONG AddRef() override { return ULONG(InterlockedIncrement(&m_Refs)); }
   ULONG Release() override {
-    const LONG left = InterlockedDecrement(&refs_);
+    const LONG left = InterlockedDecrement(&m_Refs);
     if (left == 0) delete this;
     return ULONG(left);
   }
 
   HRESULT SetTechnique(const char* name) override {
-    if (!name || begun_) return D3DERR_INVALIDCALL;
-    for (size_t i = 0; i < desc_.techniques.size(); ++i) {
-      if (desc_.techniques[i].name == name) {
-        technique_ = int(i);
+    if (!name || m_Begun) return D3DERR_INVALIDCALL;
+    for (size_t i = 0; i < m_Desc.techniques.size(); ++i) {
+      if (m_Desc.techniques[i].name == name) {
+        m_Technique = int(i);
         return D3D_OK;
       }
     }
@@ -92,22 +92,22 @@ class RuntimeEffect final : public Effect {
 
   HRESULT SetTexture(const char* name, IDirect3DBaseTexture9* texture) override {
     const int i = FindParam(name);
-    if (i < 0 || desc_.params[i].type != ParamType::Texture) return D3DERR_INVALIDCALL;
-    textures_[i].Assign(texture);
+    if (i < 0 || m_Desc.params[i].type != ParamType::Texture) return D3DERR_INVALIDCALL;
+    m_Textures[i].Assign(texture);
     return D3D_OK;
   }
 
   HRESULT SetFloat(const char* name, float value) override {
     const int i = FindParam(name);
-    if (i < 0 || desc_.params[i].type != ParamType::Float) return D3DERR_INVALIDCALL;
-    desc_.params[i].value[0] = value;
+    if (i < 0 || m_Desc.params[i].type != ParamType::Float) return D3DERR_INVALIDCALL;
+    m_Desc.params[i].value[0] = value;
     return D3D_OK;
   }
 
   HRESULT SetFloatArray(const char* name, const float* values, UINT count) override {
     const int i = FindParam(name);
-    if (i < 0 || desc_.params[i].type == ParamType::Texture || (!values && count)) return D3DERR_INVALIDCALL;
-    Param& p = desc_.params[i];
+    if (i < 0 || m_Desc.params[i].type == ParamType::Texture || (!values && count)) return D3DERR_INVALIDCALL;
+    Param& p = m_Desc.params[i];
     const UINT size = p.type == ParamType::Float4x4 ? 16 : UINT(p.type) + 1;
     std::copy(values, values + std::min(count, size), p.value);
     return D3D_OK;
@@ -115,43 +115,43 @@ class RuntimeEffect final : public Effect {
 
   HRESULT SetMatrix(const char* name, const D3DXMATRIX* matrix) override {
     const int i = FindParam(name);
-    if (i < 0 || !matrix || desc_.params[i].type != ParamType::Float4x4) return D3DERR_INVALIDCALL;
-    std::memcpy(desc_.params[i].value, static_cast<const float*>(*matrix), sizeof(float) * 16);
+    if (i < 0 || !matrix || m_Desc.params[i].type != ParamType::Float4x4) return D3DERR_INVALIDCALL;
+    std::memcpy(m_Desc.params[i].value, static_cast<const float*>(*matrix), sizeof(float) * 16);
     return D3D_OK;
   }
 
   HRESULT Begin(UINT* passes, DWORD flags) override {
-    if (begun_ || technique_ < 0) return D3DERR_INVALIDCALL;
+    if (m_Begun || m_Technique < 0) return D3DERR_INVALIDCALL;
     if (!(flags & D3DXFX_DONOTSAVESTATE)) SaveStates(flags);
-    begun_ = true;
-    pass_ = -1;
-    if (passes) *passes = UINT(desc_.techniques[technique_].passes.size());
+    m_Begun = true;
+    m_Pass = -1;
+    if (passes) *passes = UINT(m_Desc.techniques[m_Technique].passes.size());
     return D3D_OK;
   }
 
   HRESULT BeginPass(UINT pass) override {
-    if (!begun_ || pass_ >= 0 || pass >= desc_.techniques[technique_].passes.size())
+    if (!m_Begun || m_Pass >= 0 || pass >= m_Desc.techniques[m_Technique].passes.size())
       return D3DERR_INVALIDCALL;
-    pass_ = int(pass);
+    m_Pass = int(pass);
     return ApplyPass(false);
   }
 
   HRESULT CommitChanges() override {
-    if (!begun_ || pass_ < 0) return D3DERR_INVALIDCALL;
+    if (!m_Begun || m_Pass < 0) return D3DERR_INVALIDCALL;
     return ApplyPass(true);
   }
 
   HRESULT EndPass() override {
-    if (!begun_ || pass_ < 0) return D3DERR_INVALIDCALL;
-    pass_ = -1;
+    if (!m_Begun || m_Pass < 0) return D3DERR_INVALIDCALL;
+    m_Pass = -1;
     return D3D_OK;
   }
 
   HRESULT End() override {
-    if (!begun_) return D3DERR_INVALIDCALL;
+    if (!m_Begun) return D3DERR_INVALIDCALL;
     RestoreStates();
-    begun_ = false;
-    pass_ = -1;
+    m_Begun = false;
+    m_Pass = -1;
     return D3D_OK;
   }
 
@@ -159,13 +159,13 @@ class RuntimeEffect final : public Effect {
     // A device Reset fails while anything holds a default-pool resource: such textures
     // are let go (their owners make new ones after the reset), and so is everything the
     // effect made on the device. Managed textures survive a reset and stay set.
-    for (auto& t : textures_)
+    for (auto& t : m_Textures)
       if (t && InDefaultPool(t)) t.Reset();
-    for (auto& s : vertexShaders_) s.Reset();
-    for (auto& s : pixelShaders_) s.Reset();
-    saved_.Clear();
-    begun_ = false;
-    pass_ = -1;
+    for (auto& s : m_VertexShaders) s.Reset();
+    for (auto& s : m_PixelShaders) s.Reset();
+    m_Saved.Clear();
+    m_Begun = false;
+    m_Pass = -1;
     return D3D_OK;
   }
 
@@ -179,23 +179,23 @@ class RuntimeEffect final : public Effect {
 
   int FindParam(const char* name) const {
     if (!name) return -1;
-    for (size_t i = 0; i < desc_.params.size(); ++i)
-      if (desc_.params[i].name == name) return int(i);
+    for (size_t i = 0; i < m_Desc.params.size(); ++i)
+      if (m_Desc.params[i].name == name) return int(i);
     return -1;
   }
 
   bool EnsureShader(int i) {
-    const Shader& s = desc_.shaders[i];
+    const Shader& s = m_Desc.shaders[i];
     if (s.pixel) {
-      if (!pixelShaders_[i] &&
-          FAILED(device_->CreatePixelShader(s.code.data(), pixelShaders_[i].ReleaseAndGetAddressOf())))
-        pixelShaders_[i].Detach();  // not a reference of ours
-      return pixelShaders_[i] != nullptr;
+      if (!m_PixelShaders[i] &&
+          FAILED(m_Device->CreatePixelShader(s.code.data(), m_PixelShaders[i].ReleaseAndGetAddressOf())))
+        m_PixelShaders[i].Detach();  // not a reference of ours
+      return m_PixelShaders[i] != nullptr;
     }
-    if (!vertexShaders_[i] &&
-        FAILED(device_->CreateVertexShader(s.code.data(), vertexShaders_[i].ReleaseAndGetAddressOf())))
-      vertexShaders_[i].Detach();  // not a reference of ours
-    return vertexShaders_[i] != nullptr;
+    if (!m_VertexShaders[i] &&
+        FAILED(m_Device->CreateVertexShader(s.code.data(), m_VertexShaders[i].ReleaseAndGetAddressOf())))
+      m_VertexShaders[i].Detach();  // not a reference of ours
+    return m_VertexShaders[i] != nullptr;
   }
 
   // Shader constant registers for a numeric parameter: vectors fill x first, matrices
@@ -217,36 +217,36 @@ class RuntimeEffect final : public Effect {
     auto check = [&](HRESULT hr) {
       if (FAILED(hr) && SUCCEEDED(result)) result = hr;
     };
-    const Pass& pass = desc_.techniques[technique_].passes[pass_];
+    const Pass& pass = m_Desc.techniques[m_Technique].passes[m_Pass];
     for (const Assignment& a : pass.assignments) {
       switch (a.kind) {
         case AssignKind::RenderState:
-          if (!parametersOnly) check(device_->SetRenderState(D3DRENDERSTATETYPE(a.state), a.value));
+          if (!parametersOnly) check(m_Device->SetRenderState(D3DRENDERSTATETYPE(a.state), a.value));
           break;
         case AssignKind::SamplerState:
-          if (!parametersOnly) check(device_->SetSamplerState(a.index, D3DSAMPLERSTATETYPE(a.state), a.value));
+          if (!parametersOnly) check(m_Device->SetSamplerState(a.index, D3DSAMPLERSTATETYPE(a.state), a.value));
           break;
         case AssignKind::StageState:
           if (!parametersOnly)
-            check(device_->SetTextureStageState(a.index, D3DTEXTURESTAGESTATETYPE(a.state), a.value));
+            check(m_Device->SetTextureStageState(a.index, D3DTEXTURESTAGESTATETYPE(a.state), a.value));
           break;
         case AssignKind::SamplerBind: {
-          const Sampler& s = desc_.samplers[a.ref];
+          const Sampler& s = m_Desc.samplers[a.ref];
           if (!parametersOnly)
             for (const StateValue& v : s.states)
-              check(device_->SetSamplerState(a.index, D3DSAMPLERSTATETYPE(v.state), v.value));
-          if (s.texture >= 0) check(device_->SetTexture(a.index, textures_[s.texture]));
+              check(m_Device->SetSamplerState(a.index, D3DSAMPLERSTATETYPE(v.state), v.value));
+          if (s.texture >= 0) check(m_Device->SetTexture(a.index, m_Textures[s.texture]));
           break;
         }
         case AssignKind::TextureBind:
-          check(device_->SetTexture(a.index, a.ref >= 0 ? textures_[a.ref].Get() : nullptr));
+          check(m_Device->SetTexture(a.index, a.ref >= 0 ? m_Textures[a.ref].Get() : nullptr));
           break;
         case AssignKind::VertexConstant:
         case AssignKind::PixelConstant: {
           float data[16];
-          const UINT regs = ConstantData(desc_.params[a.ref], data);
-          check(a.kind == AssignKind::VertexConstant ? device_->SetVertexShaderConstantF(a.index, data, regs)
-                                                     : device_->SetPixelShaderConstantF(a.index, data, regs));
+          const UINT regs = ConstantData(m_Desc.params[a.ref], data);
+          check(a.kind == AssignKind::VertexConstant ? m_Device->SetVertexShaderConstantF(a.index, data, regs)
+                                                     : m_Device->SetPixelShaderConstantF(a.index, data, regs));
           break;
         }
         case AssignKind::VertexShader:
@@ -255,7 +255,7 @@ class RuntimeEffect final : public Effect {
             check(E_FAIL);
             break;
           }
-          check(device_->SetVertexShader(a.ref >= 0 ? vertexShaders_[a.ref].Get() : nullptr));
+          check(m_Device->SetVertexShader(a.ref >= 0 ? m_VertexShaders[a.ref].Get() : nullptr));
           break;
         case AssignKind::PixelShader:
           if (parametersOnly) break;
@@ -263,7 +263,7 @@ class RuntimeEffect final : public Effect {
             check(E_FAIL);
             break;
           }
-          check(device_->SetPixelShader(a.ref >= 0 ? pixelShaders_[a.ref].Get() : nullptr));
+          check(m_Device->SetPixelShader(a.ref >= 0 ? m_PixelShaders[a.ref].Get() : nullptr));
           break;
       }
     }
@@ -271,28 +271,28 @@ class RuntimeEffect final : public Effect {
   }
 
   void SaveStates(DWORD flags) {
-    saved_.Clear();
+    m_Saved.Clear();
     const bool shaders = !(flags & D3DXFX_DONOTSAVESHADERSTATE);
     const bool samplers = !(flags & D3DXFX_DONOTSAVESAMPLERSTATE);
     std::set<DWORD> render, textures;
     std::set<std::pair<DWORD, DWORD>> sampler, stage;
     std::set<UINT> vsRegs, psRegs;
     bool vs = false, ps = false;
-    for (const Pass& pass : desc_.techniques[technique_].passes) {
+    for (const Pass& pass : m_Desc.techniques[m_Technique].passes) {
       for (const Assignment& a : pass.assignments) {
         switch (a.kind) {
           case AssignKind::RenderState: render.insert(a.state); break;
           case AssignKind::SamplerState: sampler.insert({a.index, a.state}); break;
           case AssignKind::StageState: stage.insert({a.index, a.state}); break;
           case AssignKind::SamplerBind:
-            for (const StateValue& v : desc_.samplers[a.ref].states) sampler.insert({a.index, v.state});
-            if (desc_.samplers[a.ref].texture >= 0) textures.insert(a.index);
+            for (const StateValue& v : m_Desc.samplers[a.ref].states) sampler.insert({a.index, v.state});
+            if (m_Desc.samplers[a.ref].texture >= 0) textures.insert(a.index);
             break;
           case AssignKind::TextureBind: textures.insert(a.index); break;
           case AssignKind::VertexConstant:
           case AssignKind::PixelConstant: {
             auto& regs = a.kind == AssignKind::VertexConstant ? vsRegs : psRegs;
-            for (UINT r = 0; r < RegisterCount(desc_.params[a.ref].type); ++r) regs.insert(a.index + r);
+            for (UINT r = 0; r < RegisterCount(m_Desc.params[a.ref].type); ++r) regs.insert(a.index + r);
             break;
           }
           case AssignKind::VertexShader: vs = true; break;
@@ -302,69 +302,69 @@ class RuntimeEffect final : public Effect {
     }
     for (DWORD s : render) {
       DWORD v = 0;
-      if (SUCCEEDED(device_->GetRenderState(D3DRENDERSTATETYPE(s), &v)))
-        saved_.render.push_back({D3DRENDERSTATETYPE(s), v});
+      if (SUCCEEDED(m_Device->GetRenderState(D3DRENDERSTATETYPE(s), &v)))
+        m_Saved.render.push_back({D3DRENDERSTATETYPE(s), v});
     }
     if (samplers) {
       for (const auto& k : sampler) {
         DWORD v = 0;
-        if (SUCCEEDED(device_->GetSamplerState(k.first, D3DSAMPLERSTATETYPE(k.second), &v)))
-          saved_.sampler.push_back({k, v});
+        if (SUCCEEDED(m_Device->GetSamplerState(k.first, D3DSAMPLERSTATETYPE(k.second), &v)))
+          m_Saved.sampler.push_back({k, v});
       }
     }
     for (const auto& k : stage) {
       DWORD v = 0;
-      if (SUCCEEDED(device_->GetTextureStageState(k.first, D3DTEXTURESTAGESTATETYPE(k.second), &v)))
-        saved_.stage.push_back({k, v});
+      if (SUCCEEDED(m_Device->GetTextureStageState(k.first, D3DTEXTURESTAGESTATETYPE(k.second), &v)))
+        m_Saved.stage.push_back({k, v});
     }
     for (DWORD t : textures) {
       ComRef<IDirect3DBaseTexture9> tex;
-      if (SUCCEEDED(device_->GetTexture(t, tex.ReleaseAndGetAddressOf())))
-        saved_.textures.push_back({t, std::move(tex)});
+      if (SUCCEEDED(m_Device->GetTexture(t, tex.ReleaseAndGetAddressOf())))
+        m_Saved.textures.push_back({t, std::move(tex)});
     }
     if (shaders) {
       for (UINT r : vsRegs) {
         std::vector<float> v(4);
-        if (SUCCEEDED(device_->GetVertexShaderConstantF(r, v.data(), 1)))
-          saved_.vertexConstants.push_back({r, std::move(v)});
+        if (SUCCEEDED(m_Device->GetVertexShaderConstantF(r, v.data(), 1)))
+          m_Saved.vertexConstants.push_back({r, std::move(v)});
       }
       for (UINT r : psRegs) {
         std::vector<float> v(4);
-        if (SUCCEEDED(device_->GetPixelShaderConstantF(r, v.data(), 1)))
-          saved_.pixelConstants.push_back({r, std::move(v)});
+        if (SUCCEEDED(m_Device->GetPixelShaderConstantF(r, v.data(), 1)))
+          m_Saved.pixelConstants.push_back({r, std::move(v)});
       }
       if (vs)
-        saved_.vertexShaderSaved = SUCCEEDED(device_->GetVertexShader(saved_.vertexShader.ReleaseAndGetAddressOf()));
+        m_Saved.vertexShaderSaved = SUCCEEDED(m_Device->GetVertexShader(m_Saved.vertexShader.ReleaseAndGetAddressOf()));
       if (ps)
-        saved_.pixelShaderSaved = SUCCEEDED(device_->GetPixelShader(saved_.pixelShader.ReleaseAndGetAddressOf()));
+        m_Saved.pixelShaderSaved = SUCCEEDED(m_Device->GetPixelShader(m_Saved.pixelShader.ReleaseAndGetAddressOf()));
     }
   }
 
   void RestoreStates() {
-    for (const auto& s : saved_.render) device_->SetRenderState(s.first, s.second);
-    for (const auto& s : saved_.sampler)
-      device_->SetSamplerState(s.first.first, D3DSAMPLERSTATETYPE(s.first.second), s.second);
-    for (const auto& s : saved_.stage)
-      device_->SetTextureStageState(s.first.first, D3DTEXTURESTAGESTATETYPE(s.first.second), s.second);
-    for (const auto& t : saved_.textures) device_->SetTexture(t.first, t.second);
-    for (const auto& c : saved_.vertexConstants) device_->SetVertexShaderConstantF(c.first, c.second.data(), 1);
-    for (const auto& c : saved_.pixelConstants) device_->SetPixelShaderConstantF(c.first, c.second.data(), 1);
-    if (saved_.vertexShaderSaved) device_->SetVertexShader(saved_.vertexShader);
-    if (saved_.pixelShaderSaved) device_->SetPixelShader(saved_.pixelShader);
-    saved_.Clear();
+    for (const auto& s : m_Saved.render) m_Device->SetRenderState(s.first, s.second);
+    for (const auto& s : m_Saved.sampler)
+      m_Device->SetSamplerState(s.first.first, D3DSAMPLERSTATETYPE(s.first.second), s.second);
+    for (const auto& s : m_Saved.stage)
+      m_Device->SetTextureStageState(s.first.first, D3DTEXTURESTAGESTATETYPE(s.first.second), s.second);
+    for (const auto& t : m_Saved.textures) m_Device->SetTexture(t.first, t.second);
+    for (const auto& c : m_Saved.vertexConstants) m_Device->SetVertexShaderConstantF(c.first, c.second.data(), 1);
+    for (const auto& c : m_Saved.pixelConstants) m_Device->SetPixelShaderConstantF(c.first, c.second.data(), 1);
+    if (m_Saved.vertexShaderSaved) m_Device->SetVertexShader(m_Saved.vertexShader);
+    if (m_Saved.pixelShaderSaved) m_Device->SetPixelShader(m_Saved.pixelShader);
+    m_Saved.Clear();
   }
 
-  LONG refs_ = 1;
+  LONG m_Refs = 1;
   // Declared before everything made on it, so that it is released after them.
-  ComRef<IDirect3DDevice9> device_;
-  Description desc_;
-  std::vector<ComRef<IDirect3DBaseTexture9>> textures_;  // per parameter; null for non-textures
-  std::vector<ComRef<IDirect3DVertexShader9>> vertexShaders_;
-  std::vector<ComRef<IDirect3DPixelShader9>> pixelShaders_;
-  int technique_ = 0;
-  bool begun_ = false;
-  int pass_ = -1;
-  SavedStates saved_;
+  ComRef<IDirect3DDevice9> m_Device;
+  Description m_Desc;
+  std::vector<ComRef<IDirect3DBaseTexture9>> m_Textures;  // per parameter; null for non-textures
+  std::vector<ComRef<IDirect3DVertexShader9>> m_VertexShaders;
+  std::vector<ComRef<IDirect3DPixelShader9>> m_PixelShaders;
+  int m_Technique = 0;
+  bool m_Begun = false;
+  int m_Pass = -1;
+  SavedStates m_Saved;
 };
 
 }  // namespace

@@ -8,35 +8,35 @@ class FrameClock {
  public:
   // Starts counting from zero at `now`, running.
   void Restart(int64_t now) {
-    base_ = now;
-    stopTick_ = now;
-    stopped_ = false;
+    m_Base = now;
+    m_StopTick = now;
+    m_Stopped = false;
   }
 
   // Freezes the reading at `now`; a second stop keeps the first stop's reading.
   void Stop(int64_t now) {
-    if (stopped_) return;
-    stopTick_ = now;
-    stopped_ = true;
+    if (m_Stopped) return;
+    m_StopTick = now;
+    m_Stopped = true;
   }
 
   // Runs again from the frozen reading: the time spent stopped never shows.
   void Start(int64_t now) {
-    if (!stopped_) return;
-    base_ += now - stopTick_;
-    stopped_ = false;
+    if (!m_Stopped) return;
+    m_Base += now - m_StopTick;
+    m_Stopped = false;
   }
 
-  bool IsStopped() const { return stopped_; }
+  bool IsStopped() const { return m_Stopped; }
 
   double Seconds(int64_t now, int64_t frequency) const {
     if (frequency <= 0) return -1.0;
-    const int64_t at = stopped_ ? stopTick_ : now;
-    return double(at - base_) / double(frequency);
+    const int64_t at = m_Stopped ? m_StopTick : now;
+    return double(at - m_Base) / double(frequency);
   }
 
  private:
-  int64_t base_ = 0;
-  int64_t stopTick_ = 0;
-  bool stopped_ = false;
+  int64_t m_Base = 0;
+  int64_t m_StopTick = 0;
+  bool m_Stopped = false;
 };

@@ -26,19 +26,19 @@ struct Bytes {
 
 class VelmoraModule : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { module_ = LoadLibraryW(L"velmora.dll"); }
+  static void SetUpTestSuite() { m_Module = LoadLibraryW(L"velmora.dll"); }
 
   void SetUp() override {
-    ASSERT_NE(module_, nullptr) << "velmora.dll must sit beside the test program";
-    ASSERT_NE(device_.get(), nullptr);
+    ASSERT_NE(m_Module, nullptr) << "velmora.dll must sit beside the test program";
+    ASSERT_NE(m_Device.get(), nullptr);
   }
 
   static Bytes Resource(int id, const wchar_t* type) {
     Bytes b;
-    HRSRC found = FindResourceW(module_, MAKEINTRESOURCEW(id), type);
+    HRSRC found = FindResourceW(m_Module, MAKEINTRESOURCEW(id), type);
     if (!found) return b;
-    HGLOBAL loaded = LoadResource(module_, found);
-    b.size = SizeofResource(module_, found);
+    HGLOBAL loaded = LoadResource(m_Module, found);
+    b.size = SizeofResource(m_Module, found);
     b.data = loaded ? LockResource(loaded) : nullptr;
     return b;
   }
@@ -48,7 +48,7 @@ class VelmoraModule : public ::testing::Test {
     const Bytes b = Resource(id, L"DDS");
     if (!b.data) return nullptr;
     IDirect3DTexture9* tex = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(device_.get(), b.data, b.size, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(m_Device.get(), b.data, b.size, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
                                                    D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
                                                    D3DX_FILTER_NONE, 0, info, nullptr, &tex)))
       return nullptr;
@@ -61,11 +61,11 @@ class VelmoraModule : public ::testing::Test {
       *errors = "no RT_RCDATA resource";
       return nullptr;
     }
-    return CreateEffectFromSource(device_.get(), b.data, b.size, errors);
+    return CreateEffectFromSource(m_Device.get(), b.data, b.size, errors);
   }
 
-  inline static HMODULE module_ = nullptr;
-  TestDevice device_{128, 128};
+  inline static HMODULE m_Module = nullptr;
+  TestDevice m_Device{128, 128};
 };
 
 // A picture whose red channel grows with x and green with y (2 per texel), so that the
@@ -83,12 +83,12 @@ class EffectPictures : public VelmoraModule {
   // then checks every 8th pixel against the displacement the shader is meant to apply.
   template <typename Displace>
   void CheckDisplacement(Effect* e, const char* technique, Displace displace, double amplitude) {
-    IDirect3DTexture9* picture = CoordinatePicture(device_);
+    IDirect3DTexture9* picture = CoordinatePicture(m_Device);
     ASSERT_NE(picture, nullptr);
     ASSERT_EQ(e->SetTexture("Background", picture), D3D_OK);
     ASSERT_EQ(e->SetTechnique(technique), D3D_OK);
     std::vector<DWORD> px;
-    ASSERT_TRUE(DrawAndReadBack(device_, e, &px));
+    ASSERT_TRUE(DrawAndReadBack(m_Device, e, &px));
     double largest = 0;
     int wrong = 0;
     for (UINT y = 12; y < 116; y += 8) {

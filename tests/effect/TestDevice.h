@@ -23,19 +23,19 @@ constexpr DWORD kQuadFVF = D3DFVF_XYZRHW | D3DFVF_TEX1;
 
 class TestDevice {
  public:
-  TestDevice(UINT width, UINT height) : width_(width), height_(height) { device_.Create(width, height); }
+  TestDevice(UINT width, UINT height) : m_Width(width), m_Height(height) { m_Device.Create(width, height); }
   TestDevice(const TestDevice&) = delete;
   TestDevice& operator=(const TestDevice&) = delete;
 
-  IDirect3DDevice9* get() const { return device_.device; }
-  UINT width() const { return width_; }
-  UINT height() const { return height_; }
-  HRESULT Reset() { return device_.Reset(); }
+  IDirect3DDevice9* get() const { return m_Device.device; }
+  UINT width() const { return m_Width; }
+  UINT height() const { return m_Height; }
+  HRESULT Reset() { return m_Device.Reset(); }
 
   // Draws one quad over the whole target with texture coordinates 0..1, pixel centres
   // landing on (x + 0.5) / width.
   void DrawQuad() const {
-    const float w = float(width_), h = float(height_);
+    const float w = float(m_Width), h = float(m_Height);
     const QuadVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0, 0},
                                 {w - 0.5f, -0.5f, 0, 1, 1, 0},
                                 {-0.5f, h - 0.5f, 0, 1, 0, 1},
@@ -49,8 +49,8 @@ class TestDevice {
     std::vector<DWORD> pixels;
     IDirect3DSurface9* back = nullptr;
     if (FAILED(get()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return pixels;
-    const RECT all{0, 0, LONG(width_), LONG(height_)};
-    if (!device_.ReadSurfaceRect(back, all, &pixels)) pixels.clear();
+    const RECT all{0, 0, LONG(m_Width), LONG(m_Height)};
+    if (!m_Device.ReadSurfaceRect(back, all, &pixels)) pixels.clear();
     back->Release();
     return pixels;
   }
@@ -72,8 +72,8 @@ class TestDevice {
   }
 
  private:
-  UINT width_, height_;
-  tw_test::TestDevice device_;
+  UINT m_Width, m_Height;
+  tw_test::TestDevice m_Device;
 };
 
 // Draws the full-target quad through every pass of the effect's current technique, in a

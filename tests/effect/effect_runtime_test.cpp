@@ -32,11 +32,11 @@ ULONG RefCount(IUnknown* p) {
 
 class EffectRuntime : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(device_.get(), nullptr); }
-  IDirect3DDevice9* dev() { return device_.get(); }
+  void SetUp() override { ASSERT_NE(m_Device.get(), nullptr); }
+  IDirect3DDevice9* dev() { return m_Device.get(); }
 
 
-  TestDevice device_{kSize, kSize};
+  TestDevice m_Device{kSize, kSize};
 };
 
 TEST_F(EffectRuntime, CreationReportsTheFailingLine) {
@@ -124,8 +124,8 @@ technique Main { pass {
 )";
 
 TEST_F(EffectRuntime, BeginSavesWhatThePassesTouchAndEndRestoresIt) {
-  IDirect3DTexture9* before = device_.MakeTexture(4, 4, [](UINT, UINT) { return 0xFF0000FFu; });
-  IDirect3DTexture9* mine = device_.MakeTexture(4, 4, [](UINT, UINT) { return 0xFFFF0000u; });
+  IDirect3DTexture9* before = m_Device.MakeTexture(4, 4, [](UINT, UINT) { return 0xFF0000FFu; });
+  IDirect3DTexture9* mine = m_Device.MakeTexture(4, 4, [](UINT, UINT) { return 0xFFFF0000u; });
   ASSERT_TRUE(before && mine);
   ID3DXBuffer* code = nullptr;
   const char ps[] = "ps_2_0\nmov oC0, c0\n";
@@ -295,8 +295,8 @@ TEST_F(EffectRuntime, DrawsAConstantColourThroughAnAssembledPixelShader) {
   const float colour[4] = {0.0f, 1.0f, 0.5f, 1.0f};
   ASSERT_EQ(e->SetFloatArray("Colour", colour, 4), D3D_OK);
   dev()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  ASSERT_TRUE(DrawQuadThrough(device_, e));
-  const auto px = device_.ReadBackBuffer();
+  ASSERT_TRUE(DrawQuadThrough(m_Device, e));
+  const auto px = m_Device.ReadBackBuffer();
   ASSERT_EQ(px.size(), size_t(kSize) * kSize);
   for (DWORD c : {px[0], px[kSize * kSize / 2 + kSize / 2], px.back()}) {
     EXPECT_NEAR(Red(c), 0, 2);
@@ -310,7 +310,7 @@ TEST_F(EffectRuntime, SamplerStateBlocksBindTextureAndFilters) {
   // A 2 x 2 texture: red, green / blue, white. Point filtering keeps the colours exact
   // right up to the middle of the target, where linear filtering would mix them.
   const DWORD texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
-  IDirect3DTexture9* tex = device_.MakeTexture(2, 2, [&](UINT x, UINT y) { return texels[y * 2 + x]; });
+  IDirect3DTexture9* tex = m_Device.MakeTexture(2, 2, [&](UINT x, UINT y) { return texels[y * 2 + x]; });
   ASSERT_NE(tex, nullptr);
   Effect* e = Create(dev(),
                      "texture Picture;\n"
@@ -323,8 +323,8 @@ TEST_F(EffectRuntime, SamplerStateBlocksBindTextureAndFilters) {
   ASSERT_NE(e, nullptr);
   ASSERT_EQ(e->SetTexture("Picture", tex), D3D_OK);
   dev()->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-  ASSERT_TRUE(DrawQuadThrough(device_, e));
-  const auto px = device_.ReadBackBuffer();
+  ASSERT_TRUE(DrawQuadThrough(m_Device, e));
+  const auto px = m_Device.ReadBackBuffer();
   ASSERT_EQ(px.size(), size_t(kSize) * kSize);
   auto at = [&](UINT x, UINT y) { return px[size_t(y) * kSize + x] & 0xFFFFFFu; };
   EXPECT_EQ(at(kSize / 2 - 1, 0), 0xFF0000u);
@@ -399,8 +399,8 @@ void ExpectLeftHalfDrawn(TestDevice& device) {
 TEST_F(EffectRuntime, VertexShaderTakesTheMatrixParameter) {
   Effect* e = Create(dev(), kVertexShaderSource);
   ASSERT_NE(e, nullptr);
-  DrawThroughVertexShader(device_, e);
-  ExpectLeftHalfDrawn(device_);
+  DrawThroughVertexShader(m_Device, e);
+  ExpectLeftHalfDrawn(m_Device);
   IDirect3DVertexShader9* vs = nullptr;
   dev()->GetVertexShader(&vs);
   EXPECT_EQ(vs, nullptr) << "End restores the fixed-function vertex pipeline";
@@ -416,8 +416,8 @@ TEST_F(EffectRuntime, BlendStatesOfThePassApply) {
                      "} }\n");
   ASSERT_NE(e, nullptr);
   dev()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
-  ASSERT_TRUE(DrawQuadThrough(device_, e));
-  const auto px = device_.ReadBackBuffer();
+  ASSERT_TRUE(DrawQuadThrough(m_Device, e));
+  const auto px = m_Device.ReadBackBuffer();
   ASSERT_FALSE(px.empty());
   EXPECT_NEAR(Red(px[100]), 128, 3);
   EXPECT_NEAR(Blue(px[100]), 127, 3);
@@ -433,7 +433,7 @@ TEST_F(EffectRuntime, BlendStatesOfThePassApply) {
 TEST_F(EffectRuntime, ResetCycle) {
   Effect* e = Create(dev(), kVertexShaderSource);
   ASSERT_NE(e, nullptr);
-  IDirect3DTexture9* kept = device_.MakeTexture(4, 4, [](UINT, UINT) { return 0xFF00FF00u; });
+  IDirect3DTexture9* kept = m_Device.MakeTexture(4, 4, [](UINT, UINT) { return 0xFF00FF00u; });
   ASSERT_NE(kept, nullptr);
   ASSERT_EQ(e->SetTexture("Kept", kept), D3D_OK);
   IDirect3DTexture9* target = nullptr;
@@ -442,15 +442,15 @@ TEST_F(EffectRuntime, ResetCycle) {
             D3D_OK);
   ASSERT_EQ(e->SetTexture("Target", target), D3D_OK);
   target->Release();  // the effect holds the only reference now
-  DrawThroughVertexShader(device_, e);
+  DrawThroughVertexShader(m_Device, e);
 
-  EXPECT_FALSE(SUCCEEDED(device_.Reset())) << "the held render target must block the reset";
+  EXPECT_FALSE(SUCCEEDED(m_Device.Reset())) << "the held render target must block the reset";
   ASSERT_EQ(e->OnLostDevice(), D3D_OK);
-  ASSERT_EQ(device_.Reset(), D3D_OK);
+  ASSERT_EQ(m_Device.Reset(), D3D_OK);
   ASSERT_EQ(e->OnResetDevice(), D3D_OK);
 
-  DrawThroughVertexShader(device_, e);
-  ExpectLeftHalfDrawn(device_);
+  DrawThroughVertexShader(m_Device, e);
+  ExpectLeftHalfDrawn(m_Device);
   UINT passes = 0;
   ASSERT_EQ(e->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
   ASSERT_EQ(e->BeginPass(0), D3D_OK);
@@ -468,7 +468,7 @@ TEST_F(EffectRuntime, ResetCycle) {
   ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
   ASSERT_EQ(e->OnLostDevice(), D3D_OK);
   EXPECT_FALSE(SUCCEEDED(e->End()));
-  ASSERT_EQ(device_.Reset(), D3D_OK);
+  ASSERT_EQ(m_Device.Reset(), D3D_OK);
   ASSERT_EQ(e->OnResetDevice(), D3D_OK);
   e->Release();
   EXPECT_EQ(RefCount(kept), 1u) << "releasing the effect lets go of its textures";
@@ -483,7 +483,7 @@ TEST_F(EffectRuntime, CompilerMadeEffectLetsRenderTargetsGoOnLoss) {
   const std::string src = "texture Target;\ntexture Kept;\ntechnique A { pass { } }\n";
   Effect* e = CreateEffectFromSource(dev(), src.data(), src.size());
   ASSERT_NE(e, nullptr);
-  IDirect3DTexture9* kept = device_.MakeTexture(4, 4, [](UINT, UINT) { return 0xFF00FF00u; });
+  IDirect3DTexture9* kept = m_Device.MakeTexture(4, 4, [](UINT, UINT) { return 0xFF00FF00u; });
   ASSERT_NE(kept, nullptr);
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(dev()->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
@@ -494,9 +494,9 @@ TEST_F(EffectRuntime, CompilerMadeEffectLetsRenderTargetsGoOnLoss) {
   target->Release();  // the effect holds the only reference now
   const ULONG keptRefs = RefCount(kept);
 
-  EXPECT_FALSE(SUCCEEDED(device_.Reset())) << "the held render target must block the reset";
+  EXPECT_FALSE(SUCCEEDED(m_Device.Reset())) << "the held render target must block the reset";
   ASSERT_EQ(e->OnLostDevice(), D3D_OK);
-  EXPECT_EQ(device_.Reset(), D3D_OK);
+  EXPECT_EQ(m_Device.Reset(), D3D_OK);
   e->OnResetDevice();
   EXPECT_EQ(RefCount(kept), keptRefs) << "a managed texture stays set";
   e->Release();

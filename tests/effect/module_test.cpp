@@ -101,13 +101,13 @@ TEST_F(VelmoraModule, EveryMeshLoadsWithTextureCoordinates) {
     ASSERT_NE(b.data, nullptr);
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* adjacency = nullptr;
-    ASSERT_EQ(D3DXLoadMeshFromXInMemory(b.data, b.size, D3DXMESH_SYSTEMMEM, device_.get(), &adjacency, nullptr,
+    ASSERT_EQ(D3DXLoadMeshFromXInMemory(b.data, b.size, D3DXMESH_SYSTEMMEM, m_Device.get(), &adjacency, nullptr,
                                         nullptr, nullptr, &mesh),
               D3D_OK);
     EXPECT_TRUE(mesh->GetFVF() & D3DFVF_TEX1);
     EXPECT_GT(mesh->GetNumFaces(), 0u);
     ID3DXMesh* clone = nullptr;
-    ASSERT_EQ(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, device_.get(), &clone),
+    ASSERT_EQ(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, m_Device.get(), &clone),
               D3D_OK);
     EXPECT_EQ(D3DXComputeNormals(clone, nullptr), D3D_OK);
     void* vertices = nullptr;
@@ -158,7 +158,7 @@ const EffectCase kEffects[] = {
 };
 
 TEST_F(VelmoraModule, EveryEffectHasTheNamesItsUsersSetAndDraws) {
-  IDirect3DTexture9* grey = device_.MakeTexture(8, 8, [](UINT, UINT) { return 0xFF808080u; });
+  IDirect3DTexture9* grey = m_Device.MakeTexture(8, 8, [](UINT, UINT) { return 0xFF808080u; });
   ASSERT_NE(grey, nullptr);
   for (const EffectCase& c : kEffects) {
     SCOPED_TRACE("effect " + std::to_string(c.id));
@@ -186,7 +186,7 @@ TEST_F(VelmoraModule, EveryEffectHasTheNamesItsUsersSetAndDraws) {
     std::string technique;
     while (techniques >> technique) {
       ASSERT_EQ(e->SetTechnique(technique.c_str()), D3D_OK) << technique;
-      EXPECT_TRUE(DrawQuadThrough(device_, e)) << technique;
+      EXPECT_TRUE(DrawQuadThrough(m_Device, e)) << technique;
     }
     EXPECT_NE(e->SetTechnique("NoSuchTechnique"), D3D_OK);
     e->Release();
@@ -199,7 +199,7 @@ TEST_F(VelmoraModule, EveryEffectHasTheNamesItsUsersSetAndDraws) {
 // one record per link whatever its type, so each kind is read by a manager of its own (the
 // flame layer's 62 is a picture; its effect is 63).
 TEST_F(VelmoraModule, EveryIdReadsBackThroughTheResourceManager) {
-  g_Device = device_.get();
+  g_Device = m_Device.get();
   {
     DS_DocResManager manager;
     for (int id : kPictureIds) {
@@ -339,9 +339,9 @@ TEST_F(EffectPictures, FireDrawsFlamesOverTheScene) {
   ASSERT_EQ(e->SetTexture("Noise", noise), D3D_OK);
   ASSERT_EQ(e->SetTexture("Pattern", pattern), D3D_OK);
   ASSERT_EQ(e->SetTechnique("Main"), D3D_OK);
-  device_.get()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  ASSERT_TRUE(DrawQuadThrough(device_, e));
-  const auto px = device_.ReadBackBuffer();
+  m_Device.get()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  ASSERT_TRUE(DrawQuadThrough(m_Device, e));
+  const auto px = m_Device.ReadBackBuffer();
   ASSERT_FALSE(px.empty());
   // Flames rise from the bottom: the lowest rows glow red to yellow, the top stays dark.
   int bottomRed = 0, topRed = 0;
@@ -361,7 +361,7 @@ TEST_F(EffectPictures, FireDrawsFlamesOverTheScene) {
 // read as sprite systems of image kind 1 read it.
 
 TEST_F(VelmoraModule, StoredTextureSetHoldsThreeSolidFramesWithDelays) {
-  g_Device = device_.get();
+  g_Device = m_Device.get();
   {
     DS_DocResManager manager;
     const DS_LinkKey link(kResourceModuleName, 120);
@@ -398,17 +398,17 @@ class GlowEffect : public VelmoraModule {
     const Bytes b = Resource(97, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     ASSERT_NE(b.data, nullptr);
     std::string errors;
-    effect_ = CreateOwnRuntimeEffect(device_.get(), b.data, b.size, &errors);
-    ASSERT_NE(effect_, nullptr) << errors;
+    m_Effect = CreateOwnRuntimeEffect(m_Device.get(), b.data, b.size, &errors);
+    ASSERT_NE(m_Effect, nullptr) << errors;
   }
   void TearDown() override {
-    if (effect_) effect_->Release();
-    for (IUnknown* u : owned_) u->Release();
+    if (m_Effect) m_Effect->Release();
+    for (IUnknown* u : m_Owned) u->Release();
   }
 
   IDirect3DTexture9* Texture(const std::function<DWORD(UINT, UINT)>& colour) {
-    IDirect3DTexture9* t = device_.MakeTexture(128, 128, colour);
-    if (t) owned_.push_back(t);
+    IDirect3DTexture9* t = m_Device.MakeTexture(128, 128, colour);
+    if (t) m_Owned.push_back(t);
     return t;
   }
 
@@ -425,24 +425,24 @@ class GlowEffect : public VelmoraModule {
                        {s, -0.5f, 0, 1, colour, 1, 0},
                        {-0.5f, s, 0, 1, colour, 0, 1},
                        {s, s, 0, 1, colour, 1, 1}};
-    IDirect3DDevice9* dev = device_.get();
+    IDirect3DDevice9* dev = m_Device.get();
     ASSERT_EQ(dev->BeginScene(), D3D_OK);
     UINT passes = 0;
-    ASSERT_EQ(effect_->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(m_Effect->Begin(&passes, 0), D3D_OK);
     for (UINT i = 0; i < passes; ++i) {
-      effect_->BeginPass(i);
+      m_Effect->BeginPass(i);
       dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
       dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
-      effect_->EndPass();
+      m_Effect->EndPass();
     }
-    effect_->End();
+    m_Effect->End();
     dev->EndScene();
   }
 
   // Render target 0 as 0xAARRGGBB values.
   std::vector<DWORD> ReadTarget() {
     std::vector<DWORD> out;
-    IDirect3DDevice9* dev = device_.get();
+    IDirect3DDevice9* dev = m_Device.get();
     IDirect3DSurface9* target = nullptr;
     IDirect3DSurface9* copy = nullptr;
     D3DSURFACE_DESC desc{};
@@ -473,14 +473,14 @@ class GlowEffect : public VelmoraModule {
     }
   }
 
-  Effect* effect_ = nullptr;
-  std::vector<IUnknown*> owned_;
+  Effect* m_Effect = nullptr;
+  std::vector<IUnknown*> m_Owned;
 };
 
 // Into the glow target: per channel the brightest of what was drawn, premultiplied by the
 // alpha, with the alpha written although the player limits colour writes to RGB.
 TEST_F(GlowEffect, BlendMaxKeepsTheBrightestPremultipliedGlow) {
-  IDirect3DDevice9* dev = device_.get();
+  IDirect3DDevice9* dev = m_Device.get();
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(dev->CreateTexture(128, 128, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
                                nullptr),
@@ -496,9 +496,9 @@ TEST_F(GlowEffect, BlendMaxKeepsTheBrightestPremultipliedGlow) {
   dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
 
   // White on the left half; on the right a white that is fully transparent.
-  ASSERT_EQ(effect_->SetTexture("Texture1", Texture([](UINT x, UINT) { return x < 64 ? 0xFFFFFFFFu : 0x00FFFFFFu; })),
+  ASSERT_EQ(m_Effect->SetTexture("Texture1", Texture([](UINT x, UINT) { return x < 64 ? 0xFFFFFFFFu : 0x00FFFFFFu; })),
             D3D_OK);
-  ASSERT_EQ(effect_->SetTechnique("Blend_Max"), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTechnique("Blend_Max"), D3D_OK);
   DrawColouredQuad(0xFFFF8000);  // (255, 128, 0), opaque
   DrawColouredQuad(0x8000FFFF);  // (0, 255, 255) at alpha 128: (0, 128, 128, 128) premultiplied
   std::vector<DWORD> px = ReadTarget();
@@ -513,7 +513,7 @@ TEST_F(GlowEffect, BlendMaxKeepsTheBrightestPremultipliedGlow) {
   dev->GetRenderState(D3DRS_CULLMODE, &cull);
   EXPECT_EQ(writes, rgbOnly);
   EXPECT_EQ(cull, DWORD(D3DCULL_CCW));
-  effect_->SetTexture("Texture1", nullptr);
+  m_Effect->SetTexture("Texture1", nullptr);
   dev->SetRenderState(D3DRS_COLORWRITEENABLE, rgbOnly | D3DCOLORWRITEENABLE_ALPHA);
   dev->SetRenderTarget(0, back);
   surface->Release();
@@ -525,11 +525,11 @@ TEST_F(GlowEffect, BlendMaxKeepsTheBrightestPremultipliedGlow) {
 // and the background untouched where there is no glow.
 TEST_F(GlowEffect, CompositesTheTintedGlowOverTheBackground) {
   // Background (40, 80, 120); glow (128, 64, 0) premultiplied at alpha 200 on the left half.
-  ASSERT_EQ(effect_->SetTexture("Texture1", Texture([](UINT, UINT) { return 0xFF285078u; })), D3D_OK);
-  ASSERT_EQ(effect_->SetTexture("Texture2", Texture([](UINT x, UINT) { return x < 64 ? 0xC8804000u : 0u; })),
+  ASSERT_EQ(m_Effect->SetTexture("Texture1", Texture([](UINT, UINT) { return 0xFF285078u; })), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Texture2", Texture([](UINT x, UINT) { return x < 64 ? 0xC8804000u : 0u; })),
             D3D_OK);
   const float blend[4] = {1.0f, 0.5f, 1.0f, 0.8f};
-  ASSERT_EQ(effect_->SetFloatArray("BlendColor", blend, 4), D3D_OK);
+  ASSERT_EQ(m_Effect->SetFloatArray("BlendColor", blend, 4), D3D_OK);
   struct Case {
     const char* technique;
     int r, g, b;
@@ -540,41 +540,41 @@ TEST_F(GlowEffect, CompositesTheTintedGlowOverTheBackground) {
   const Case cases[] = {{"Blend_Normal", 117, 55, 45}, {"Blend_Screen", 126, 98, 120}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.technique);
-    ASSERT_EQ(effect_->SetTechnique(c.technique), D3D_OK);
-    device_.get()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    ASSERT_TRUE(DrawQuadThrough(device_, effect_));
-    const auto px = device_.ReadBackBuffer();
+    ASSERT_EQ(m_Effect->SetTechnique(c.technique), D3D_OK);
+    m_Device.get()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_TRUE(DrawQuadThrough(m_Device, m_Effect));
+    const auto px = m_Device.ReadBackBuffer();
     ASSERT_EQ(px.size(), 128u * 128u);
     ExpectColour(px[64 * 128 + 20], c.r, c.g, c.b, -1, "under the glow");
     ExpectColour(px[64 * 128 + 100], 40, 80, 120, -1, "no glow");
   }
   // A glow colour of 0: the screen leaves the background, the normal blend darkens it.
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  ASSERT_EQ(effect_->SetFloatArray("BlendColor", black, 4), D3D_OK);
+  ASSERT_EQ(m_Effect->SetFloatArray("BlendColor", black, 4), D3D_OK);
   const Case darkCases[] = {{"Blend_Normal", 9, 17, 26}, {"Blend_Screen", 40, 80, 120}};
   for (const Case& c : darkCases) {
     SCOPED_TRACE(std::string(c.technique) + " with glow colour 0");
-    ASSERT_EQ(effect_->SetTechnique(c.technique), D3D_OK);
-    ASSERT_TRUE(DrawQuadThrough(device_, effect_));
-    const auto px = device_.ReadBackBuffer();
+    ASSERT_EQ(m_Effect->SetTechnique(c.technique), D3D_OK);
+    ASSERT_TRUE(DrawQuadThrough(m_Device, m_Effect));
+    const auto px = m_Device.ReadBackBuffer();
     ASSERT_EQ(px.size(), 128u * 128u);
     ExpectColour(px[64 * 128 + 20], c.r, c.g, c.b, -1, "under the glow");
   }
-  effect_->SetTexture("Texture1", nullptr);
-  effect_->SetTexture("Texture2", nullptr);
+  m_Effect->SetTexture("Texture1", nullptr);
+  m_Effect->SetTexture("Texture2", nullptr);
 }
 
 // The sprites themselves: the picture times the vertex colour, alpha blended.
 TEST_F(GlowEffect, CommonDrawsAlphaBlendedTexturedSprites) {
-  ASSERT_EQ(effect_->SetTexture("Texture1", Texture([](UINT, UINT) { return 0x80FFFFFFu; })), D3D_OK);
-  ASSERT_EQ(effect_->SetTechnique("Common"), D3D_OK);
-  device_.get()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+  ASSERT_EQ(m_Effect->SetTexture("Texture1", Texture([](UINT, UINT) { return 0x80FFFFFFu; })), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTechnique("Common"), D3D_OK);
+  m_Device.get()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
   DrawColouredQuad(0xFFFF8040);
-  const auto px = device_.ReadBackBuffer();
+  const auto px = m_Device.ReadBackBuffer();
   ASSERT_EQ(px.size(), 128u * 128u);
   // (255, 128, 64) at alpha 128 over blue: (128, 64, 32 + 127).
   ExpectColour(px[64 * 128 + 64], 128, 64, 159, -1, "centre");
-  effect_->SetTexture("Texture1", nullptr);
+  m_Effect->SetTexture("Texture1", nullptr);
 }
 
 }  // namespace

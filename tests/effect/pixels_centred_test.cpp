@@ -129,7 +129,7 @@ TEST_F(EffectPictures, RadialWaveRunsRingsFromItsCentre) {
 // A mask white on the left half (x < 64) leaves the picture there as it is; on the right
 // the effect acts fully.
 TEST_F(EffectPictures, CentredEffectsHoldBackWhereTheMaskIsWhite) {
-  IDirect3DTexture9* mask = MaskPicture(device_, [](UINT x, UINT) { return x < 64; });
+  IDirect3DTexture9* mask = MaskPicture(m_Device, [](UINT x, UINT) { return x < 64; });
   ASSERT_NE(mask, nullptr);
   const Expand expand{{0.5f, 0.5f}, {0.2f, 0.0f}, {0.5f, 0.5f}};
   const RadialWave wave{1.0f, {1.0f, 1.0f}, {0.5f, 0.5f}, 20.0f, 0.03f, 0.5f};

@@ -50,18 +50,18 @@ class FireEffect : public VelmoraModule {
     VelmoraModule::SetUp();
     if (HasFatalFailure()) return;
     std::string errors;
-    effect_ = LoadEffect(92, &errors);
-    ASSERT_NE(effect_, nullptr) << errors;
+    m_Effect = LoadEffect(92, &errors);
+    ASSERT_NE(m_Effect, nullptr) << errors;
     SetStage(Identity(), PictureToClip(), 1.0f, 1.0f);
   }
   void TearDown() override {
-    if (effect_) effect_->Release();
-    for (IUnknown* u : owned_) u->Release();
+    if (m_Effect) m_Effect->Release();
+    for (IUnknown* u : m_Owned) u->Release();
   }
 
   IDirect3DTexture9* Texture(const std::function<DWORD(UINT, UINT)>& colour, UINT w = kSize, UINT h = kSize) {
-    IDirect3DTexture9* t = device_.MakeTexture(w, h, colour);
-    if (t) owned_.push_back(t);
+    IDirect3DTexture9* t = m_Device.MakeTexture(w, h, colour);
+    if (t) m_Owned.push_back(t);
     return t;
   }
   IDirect3DTexture9* Solid(DWORD colour) {
@@ -70,49 +70,49 @@ class FireEffect : public VelmoraModule {
   // An opaque pattern and a noise of value `noise` everywhere (texel noise x 255).
   void SolidFlames(int noise) {
     const DWORD grey = 0xFF000000u | DWORD(noise) << 16 | DWORD(noise) << 8 | DWORD(noise);
-    ASSERT_EQ(effect_->SetTexture("Pattern", Solid(0xFFFFFFFFu)), D3D_OK);
-    ASSERT_EQ(effect_->SetTexture("Noise", Solid(grey)), D3D_OK);
+    ASSERT_EQ(m_Effect->SetTexture("Pattern", Solid(0xFFFFFFFFu)), D3D_OK);
+    ASSERT_EQ(m_Effect->SetTexture("Noise", Solid(grey)), D3D_OK);
   }
   // The stage: the region's own matrix (a zoom or pan of the picture), the picture to
   // clip space, and the screen over the picture.
   void SetStage(const D3DXMATRIX& world, const D3DXMATRIX& viewProj, float bgX, float bgY) {
     const D3DXMATRIX worldViewProj = world * viewProj;
     const float bg[2] = {bgX, bgY};
-    ASSERT_EQ(effect_->SetMatrix("WorldViewProj", &worldViewProj), D3D_OK);
-    ASSERT_EQ(effect_->SetMatrix("ViewProj", &viewProj), D3D_OK);
-    ASSERT_EQ(effect_->SetFloatArray("bg_scale_factor", bg, 2), D3D_OK);
+    ASSERT_EQ(m_Effect->SetMatrix("WorldViewProj", &worldViewProj), D3D_OK);
+    ASSERT_EQ(m_Effect->SetMatrix("ViewProj", &viewProj), D3D_OK);
+    ASSERT_EQ(m_Effect->SetFloatArray("bg_scale_factor", bg, 2), D3D_OK);
   }
   void SetFloat2(const char* name, float x, float y) {
     const float v[2] = {x, y};
-    ASSERT_EQ(effect_->SetFloatArray(name, v, 2), D3D_OK);
+    ASSERT_EQ(m_Effect->SetFloatArray(name, v, 2), D3D_OK);
   }
   void SetFloat3(const char* name, float x, float y, float z) {
     const float v[3] = {x, y, z};
-    ASSERT_EQ(effect_->SetFloatArray(name, v, 3), D3D_OK);
+    ASSERT_EQ(m_Effect->SetFloatArray(name, v, 3), D3D_OK);
   }
 
   // Clears the target, then draws the region (picture pixels) with texture coordinates
   // u 0..1, v 0..1 through the technique; returns the target.
   std::vector<DWORD> Draw(const char* technique, DWORD clear, float left = 0, float top = 0,
                           float right = float(kSize), float bottom = float(kSize)) {
-    IDirect3DDevice9* dev = device_.get();
+    IDirect3DDevice9* dev = m_Device.get();
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0);
     const RegionVertex quad[4] = {
         {left, top, 0, 0, 0}, {right, top, 0, 1, 0}, {left, bottom, 0, 0, 1}, {right, bottom, 0, 1, 1}};
-    EXPECT_EQ(effect_->SetTechnique(technique), D3D_OK);
+    EXPECT_EQ(m_Effect->SetTechnique(technique), D3D_OK);
     EXPECT_EQ(dev->BeginScene(), D3D_OK);
     UINT passes = 0;
-    EXPECT_EQ(effect_->Begin(&passes, 0), D3D_OK);
+    EXPECT_EQ(m_Effect->Begin(&passes, 0), D3D_OK);
     EXPECT_EQ(passes, 1u);
     for (UINT i = 0; i < passes; ++i) {
-      EXPECT_EQ(effect_->BeginPass(i), D3D_OK);
+      EXPECT_EQ(m_Effect->BeginPass(i), D3D_OK);
       dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
       dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RegionVertex));
-      effect_->EndPass();
+      m_Effect->EndPass();
     }
-    effect_->End();
+    m_Effect->End();
     dev->EndScene();
-    std::vector<DWORD> px = device_.ReadBackBuffer();
+    std::vector<DWORD> px = m_Device.ReadBackBuffer();
     EXPECT_EQ(px.size(), size_t(kSize) * kSize);
     px.resize(size_t(kSize) * kSize);
     return px;
@@ -124,15 +124,15 @@ class FireEffect : public VelmoraModule {
     EXPECT_NEAR(Blue(c), b, tolerance) << where;
   }
 
-  Effect* effect_ = nullptr;
-  std::vector<IUnknown*> owned_;
+  Effect* m_Effect = nullptr;
+  std::vector<IUnknown*> m_Owned;
 };
 
 // The region 32..96 x 40..104 over a black target and black background, with a noise of
 // 0.4 (s = 0.8) and the default colours (ColorK1 red, ColorK2 green), so f = (i, k x i, 0).
 TEST_F(FireEffect, BrightnessAndDensityShapeTheFlamesInsideTheRegionOnly) {
   SolidFlames(102);
-  ASSERT_EQ(effect_->SetTexture("Background", Solid(0xFF000000u)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Background", Solid(0xFF000000u)), D3D_OK);
   struct Case {
     const char* what;
     float brightness, density;
@@ -154,8 +154,8 @@ TEST_F(FireEffect, BrightnessAndDensityShapeTheFlamesInsideTheRegionOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(effect_->SetFloat("Brightness", c.brightness), D3D_OK);
-    ASSERT_EQ(effect_->SetFloat("Density", c.density), D3D_OK);
+    ASSERT_EQ(m_Effect->SetFloat("Brightness", c.brightness), D3D_OK);
+    ASSERT_EQ(m_Effect->SetFloat("Density", c.density), D3D_OK);
     const auto px = Draw("Main", 0xFF000000u, 32, 40, 96, 104);
     for (UINT y : {44u, 72u, 100u})
       for (UINT x : {36u, 64u, 92u}) ExpectRgb(px[y * kSize + x], c.r, c.g, 0, 2.5, "inside");
@@ -172,14 +172,14 @@ TEST_F(FireEffect, FlameColoursLieBetweenColorK1AndColorK1PlusColorK2) {
   IDirect3DTexture9* noise = LoadPicture(8, &info);
   IDirect3DTexture9* pattern = LoadPicture(93, &info);
   ASSERT_TRUE(noise && pattern);
-  owned_.push_back(noise);
-  owned_.push_back(pattern);
-  ASSERT_EQ(effect_->SetTexture("Noise", noise), D3D_OK);
-  ASSERT_EQ(effect_->SetTexture("Pattern", pattern), D3D_OK);
+  m_Owned.push_back(noise);
+  m_Owned.push_back(pattern);
+  ASSERT_EQ(m_Effect->SetTexture("Noise", noise), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Pattern", pattern), D3D_OK);
   const double k1[3] = {0.2, 0.4, 0.8}, k2[3] = {0.6, 0.4, -0.6};
   SetFloat3("ColorK1", float(k1[0]), float(k1[1]), float(k1[2]));
   SetFloat3("ColorK2", float(k2[0]), float(k2[1]), float(k2[2]));
-  ASSERT_EQ(effect_->SetFloat("Brightness", 100.0f), D3D_OK);
+  ASSERT_EQ(m_Effect->SetFloat("Brightness", 100.0f), D3D_OK);
   const auto px = Draw("Main", 0xFF000000u);
   double lowest = 1, highest = 0;
   int flames = 0, wrong = 0;
@@ -212,8 +212,8 @@ TEST_F(FireEffect, TheClocksScrollTheFlamesUp) {
     const DWORD n = DWORD(std::lround(127.5 + 100.0 * std::sin(kTwoPi * (y + 0.5) / kSize)));
     return 0xFF000000u | n << 16 | n << 8 | n;
   });
-  ASSERT_EQ(effect_->SetTexture("Noise", noise), D3D_OK);
-  ASSERT_EQ(effect_->SetTexture("Pattern", Solid(0xFFFFFFFFu)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Noise", noise), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Pattern", Solid(0xFFFFFFFFu)), D3D_OK);
   const auto still = Draw("Main", 0xFF000000u);
   const float d = 16.0f / kSize;
   SetFloat2("c11", 0.0f, d);
@@ -238,8 +238,8 @@ TEST_F(FireEffect, TheClocksScrollTheFlamesUp) {
 // the fire is screened onto it, B + f x (1 - B), and a white mask holds it back to B.
 TEST_F(FireEffect, TheMaskHoldsTheFireBackWhereWhite) {
   SolidFlames(102);  // f = (0.8, 0.64, 0)
-  ASSERT_EQ(effect_->SetTexture("Background", Solid(0xFF808080u)), D3D_OK);
-  ASSERT_EQ(effect_->SetTexture("Mask", Texture([](UINT x, UINT) { return x < 64 ? 0xFFFFFFFFu : 0xFF000000u; })),
+  ASSERT_EQ(m_Effect->SetTexture("Background", Solid(0xFF808080u)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Mask", Texture([](UINT x, UINT) { return x < 64 ? 0xFFFFFFFFu : 0xFF000000u; })),
             D3D_OK);
   const auto px = Draw("Main", 0xFF808080u);
   for (UINT y : {10u, 64u, 120u}) {
@@ -250,7 +250,7 @@ TEST_F(FireEffect, TheMaskHoldsTheFireBackWhereWhite) {
     ExpectRgb(px[y * kSize + 110], 229.6, 209.3, 128, 2.5, "beside it");
   }
   // Without a mask (a null texture reads black) the fire acts everywhere.
-  ASSERT_EQ(effect_->SetTexture("Mask", nullptr), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Mask", nullptr), D3D_OK);
   const auto whole = Draw("Main", 0xFF808080u);
   ExpectRgb(whole[64 * kSize + 20], 229.6, 209.3, 128, 2.5, "no mask");
 }
@@ -261,7 +261,7 @@ TEST_F(FireEffect, TheMaskHoldsTheFireBackWhereWhite) {
 TEST_F(FireEffect, MaskAndBackgroundAreReadAtThePicturePosition) {
   SolidFlames(102);
   // White over the picture's left quarter.
-  ASSERT_EQ(effect_->SetTexture("Mask", Texture([](UINT x, UINT) { return x < 32 ? 0xFFFFFFFFu : 0xFF000000u; })),
+  ASSERT_EQ(m_Effect->SetTexture("Mask", Texture([](UINT x, UINT) { return x < 32 ? 0xFFFFFFFFu : 0xFF000000u; })),
             D3D_OK);
   D3DXMATRIX pan;
   D3DXMatrixTranslation(&pan, 32.0f, 0.0f, 0.0f);
@@ -291,8 +291,8 @@ TEST_F(FireEffect, MaskAndBackgroundAreReadAtThePicturePosition) {
 // to whatever lies below, where "Main" would be held back by the same white mask.
 TEST_F(FireEffect, AsEffectAddsTheFlameOverTheScene) {
   SolidFlames(102);
-  ASSERT_EQ(effect_->SetTexture("Background", Solid(0xFFFFFFFFu)), D3D_OK);
-  ASSERT_EQ(effect_->SetTexture("Mask", Solid(0xFFFFFFFFu)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Background", Solid(0xFFFFFFFFu)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Mask", Solid(0xFFFFFFFFu)), D3D_OK);
   const auto main = Draw("Main", 0xFF282828u);
   ExpectRgb(main[64 * kSize + 64], 40, 40, 40, 1, "Main, held back");
   const auto asEffect = Draw("AsEffect", 0xFF282828u);
@@ -310,12 +310,12 @@ TEST_F(BumpDistortion, DisplacesTheSceneByTheScrolledScaledBumpMap) {
   // Red follows u, green follows v, each a sine of one period across the texture.
   auto bumpRed = [&](double u) { return 128.0 + 100.0 * std::sin(kTwoPi * u); };
   auto bumpGreen = [&](double v) { return 128.0 + 100.0 * std::cos(kTwoPi * v); };
-  IDirect3DTexture9* bump = device_.MakeTexture(kSize, kSize, [&](UINT x, UINT y) {
+  IDirect3DTexture9* bump = m_Device.MakeTexture(kSize, kSize, [&](UINT x, UINT y) {
     const DWORD r = DWORD(std::lround(bumpRed((x + 0.5) / kSize)));
     const DWORD g = DWORD(std::lround(bumpGreen((y + 0.5) / kSize)));
     return 0xFF000000u | r << 16 | g << 8 | 0x80u;
   });
-  IDirect3DTexture9* scene = CoordinatePicture(device_);
+  IDirect3DTexture9* scene = CoordinatePicture(m_Device);
   ASSERT_TRUE(bump && scene);
   struct Case {
     const char* what;
@@ -340,7 +340,7 @@ TEST_F(BumpDistortion, DisplacesTheSceneByTheScrolledScaledBumpMap) {
       ASSERT_EQ(e->SetFloatArray("Offset", c.offset, 2), D3D_OK);
       ASSERT_EQ(e->SetFloatArray("bump_scale", c.scale, 2), D3D_OK);
       std::vector<DWORD> px;
-      ASSERT_TRUE(DrawAndReadBack(device_, e, &px));
+      ASSERT_TRUE(DrawAndReadBack(m_Device, e, &px));
       int wrong = 0;
       double largest = 0;
       for (UINT y = 12; y < 116; y += 8) {

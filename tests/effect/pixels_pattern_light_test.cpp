@@ -25,41 +25,41 @@ double Frac(double x) { return x - std::floor(x); }
 class PatternLightPixels : public VelmoraModule {
  protected:
   void TearDown() override {
-    for (IDirect3DTexture9* t : textures_) t->Release();
-    if (effect_) effect_->Release();
+    for (IDirect3DTexture9* t : m_Textures) t->Release();
+    if (m_Effect) m_Effect->Release();
   }
 
   Effect* Load(int id) {
     std::string errors;
-    effect_ = LoadEffect(id, &errors);
-    EXPECT_NE(effect_, nullptr) << errors;
-    return effect_;
+    m_Effect = LoadEffect(id, &errors);
+    EXPECT_NE(m_Effect, nullptr) << errors;
+    return m_Effect;
   }
   // A texture that lives until the test ends.
   IDirect3DTexture9* Keep(IDirect3DTexture9* t) {
     EXPECT_NE(t, nullptr);
-    if (t) textures_.push_back(t);
+    if (t) m_Textures.push_back(t);
     return t;
   }
   IDirect3DTexture9* Solid(DWORD argb) {
-    return Keep(device_.MakeTexture(8, 8, [argb](UINT, UINT) { return argb; }));
+    return Keep(m_Device.MakeTexture(8, 8, [argb](UINT, UINT) { return argb; }));
   }
-  IDirect3DTexture9* Coordinates() { return Keep(CoordinatePicture(device_)); }
+  IDirect3DTexture9* Coordinates() { return Keep(CoordinatePicture(m_Device)); }
   // White (holding back) on the left half, black on the right.
   IDirect3DTexture9* LeftHalfMask() {
-    return Keep(device_.MakeTexture(kSize, kSize, [](UINT x, UINT) { return x < kSize / 2 ? 0xFFFFFFFFu : 0xFF000000u; }));
+    return Keep(m_Device.MakeTexture(kSize, kSize, [](UINT x, UINT) { return x < kSize / 2 ? 0xFFFFFFFFu : 0xFF000000u; }));
   }
 
   void SetFloats(const char* name, std::initializer_list<float> v) {
-    ASSERT_EQ(effect_->SetFloatArray(name, v.begin(), UINT(v.size())), D3D_OK) << name;
+    ASSERT_EQ(m_Effect->SetFloatArray(name, v.begin(), UINT(v.size())), D3D_OK) << name;
   }
 
   // Draws the technique over a target cleared to `clear` and reads it back.
   void Draw(const char* technique, DWORD clear = 0xFF000000) {
-    ASSERT_EQ(effect_->SetTechnique(technique), D3D_OK) << technique;
-    ASSERT_TRUE(DrawAndReadBack(device_, effect_, &pixels_, clear));
+    ASSERT_EQ(m_Effect->SetTechnique(technique), D3D_OK) << technique;
+    ASSERT_TRUE(DrawAndReadBack(m_Device, m_Effect, &m_Pixels, clear));
   }
-  DWORD At(UINT x, UINT y) const { return pixels_[size_t(y) * kSize + x]; }
+  DWORD At(UINT x, UINT y) const { return m_Pixels[size_t(y) * kSize + x]; }
   void ExpectColour(UINT x, UINT y, double r, double g, double b, double tolerance = 2.5) {
     const DWORD c = At(x, y);
     EXPECT_TRUE(std::fabs(Red(c) - r) <= tolerance && std::fabs(Green(c) - g) <= tolerance &&
@@ -94,9 +94,9 @@ class PatternLightPixels : public VelmoraModule {
     EXPECT_GT(looked, 40);
   }
 
-  Effect* effect_ = nullptr;
-  std::vector<IDirect3DTexture9*> textures_;
-  std::vector<DWORD> pixels_;
+  Effect* m_Effect = nullptr;
+  std::vector<IDirect3DTexture9*> m_Textures;
+  std::vector<DWORD> m_Pixels;
 };
 
 bool LeftHalf(UINT x, UINT) { return x < kSize / 2 - 4; }
@@ -107,7 +107,7 @@ bool RightHalf(UINT x, UINT) { return x >= kSize / 2 + 4; }
 
 TEST_F(PatternLightPixels, ABackgroundCopyIsShiftedByItsOffsetZoomedByItsScaleAndWrapped) {
   ASSERT_NE(Load(75), nullptr);
-  ASSERT_EQ(effect_->SetTexture("Background", Coordinates()), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Background", Coordinates()), D3D_OK);
   for (const char* technique : {"Main", "MainFX"}) {
     SCOPED_TRACE(technique);
     // A third of the picture right and a quarter down: (u, v) reads (u - 1/3, v - 1/4),
@@ -126,8 +126,8 @@ TEST_F(PatternLightPixels, ABackgroundCopyIsShiftedByItsOffsetZoomedByItsScaleAn
 
 TEST_F(PatternLightPixels, ABackgroundCopyIsHeldBackWhereItsMaskIsWhite) {
   ASSERT_NE(Load(75), nullptr);
-  ASSERT_EQ(effect_->SetTexture("Background", Coordinates()), D3D_OK);
-  ASSERT_EQ(effect_->SetTexture("Mask", LeftHalfMask()), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Background", Coordinates()), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Mask", LeftHalfMask()), D3D_OK);
   SetFloats("offset", {0.25f, 0.0f});
   SetFloats("Scale", {1.0f, 1.0f});
   Draw("Main");
@@ -146,8 +146,8 @@ double Lit(double grey, double multiplier, const float scale[2], UINT x, UINT y)
 
 TEST_F(PatternLightPixels, ALightBrightensByItsMultiplierInAPoolTheScaleWidens) {
   ASSERT_NE(Load(76), nullptr);
-  ASSERT_EQ(effect_->SetTexture("Background", Solid(0xFF646464)), D3D_OK);
-  ASSERT_EQ(effect_->SetFloat("multiplier", 0.5f), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Background", Solid(0xFF646464)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetFloat("multiplier", 0.5f), D3D_OK);
   struct Case {
     const char* what;
     float scale[2];
@@ -173,9 +173,9 @@ TEST_F(PatternLightPixels, ALightBrightensByItsMultiplierInAPoolTheScaleWidens) 
 
 TEST_F(PatternLightPixels, ALightIsHeldBackWhereItsMaskIsWhite) {
   ASSERT_NE(Load(76), nullptr);
-  ASSERT_EQ(effect_->SetTexture("Background", Solid(0xFF646464)), D3D_OK);
-  ASSERT_EQ(effect_->SetTexture("Mask", LeftHalfMask()), D3D_OK);
-  ASSERT_EQ(effect_->SetFloat("multiplier", 0.8f), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Background", Solid(0xFF646464)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Mask", LeftHalfMask()), D3D_OK);
+  ASSERT_EQ(m_Effect->SetFloat("multiplier", 0.8f), D3D_OK);
   SetFloats("Scale", {0.0f, 0.0f});
   Draw("Main");
   ExpectColour(20, 30, 100, 100, 100);
@@ -210,16 +210,16 @@ const BlendCase kBlends[] = {
 
 TEST_F(PatternLightPixels, EachBlendTechniqueGivesItsBlendAtTheColoursAlphaAndItsMaskHoldsItBack) {
   ASSERT_NE(Load(76), nullptr);
-  ASSERT_EQ(effect_->SetTexture("Texture1", Solid(0xFF669933)), D3D_OK);  // (102, 153, 51)
+  ASSERT_EQ(m_Effect->SetTexture("Texture1", Solid(0xFF669933)), D3D_OK);  // (102, 153, 51)
   for (const BlendCase& c : kBlends) {
     SCOPED_TRACE(std::string(c.technique) + " at alpha " + std::to_string(c.alpha));
     SetFloats("BlendColor", {0.8f, 0.5f, 0.25f, c.alpha});
-    ASSERT_EQ(effect_->SetTexture("Texture2", nullptr), D3D_OK);
+    ASSERT_EQ(m_Effect->SetTexture("Texture2", nullptr), D3D_OK);
     Draw(c.technique);
     ExpectColour(20, 20, c.r, c.g, c.b);
     ExpectColour(100, 110, c.r, c.g, c.b);
     // The mask ("Texture2") white on the left: the scene there.
-    ASSERT_EQ(effect_->SetTexture("Texture2", LeftHalfMask()), D3D_OK);
+    ASSERT_EQ(m_Effect->SetTexture("Texture2", LeftHalfMask()), D3D_OK);
     Draw(c.technique);
     ExpectColour(20, 20, 102, 153, 51);
     ExpectColour(100, 110, c.r, c.g, c.b);
@@ -262,8 +262,8 @@ const TilingCase kTilings[] = {
 
 TEST_F(PatternLightPixels, APatternIsTiledTurnedMirroredAndShiftedByItsParameters) {
   ASSERT_NE(Load(78), nullptr);
-  ASSERT_EQ(effect_->SetTexture("Background", Solid(0xFF646464)), D3D_OK);
-  ASSERT_EQ(effect_->SetTexture("Pattern", Coordinates()), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Background", Solid(0xFF646464)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Pattern", Coordinates()), D3D_OK);
   SetFloats("mix_color", {1, 1, 1, 1});
   for (const char* technique : {"Main", "MainFX"}) {
     for (const TilingCase& c : kTilings) {
@@ -280,7 +280,7 @@ TEST_F(PatternLightPixels, APatternIsTiledTurnedMirroredAndShiftedByItsParameter
 
 TEST_F(PatternLightPixels, APatternIsTintedAndMixedByItsMixColourAndHeldBackByItsMask) {
   ASSERT_NE(Load(78), nullptr);
-  ASSERT_EQ(effect_->SetTexture("Background", Solid(0xFF646464)), D3D_OK);  // grey 100
+  ASSERT_EQ(m_Effect->SetTexture("Background", Solid(0xFF646464)), D3D_OK);  // grey 100
   SetFloats("coord_transf", {1, 0, 0, 1});
   SetFloats("scale", {1, 1});
   SetFloats("offset", {0, 0});
@@ -302,13 +302,13 @@ TEST_F(PatternLightPixels, APatternIsTintedAndMixedByItsMixColourAndHeldBackByIt
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(effect_->SetTexture("Pattern", Solid(c.pattern)), D3D_OK);
+    ASSERT_EQ(m_Effect->SetTexture("Pattern", Solid(c.pattern)), D3D_OK);
     SetFloats("mix_color", {c.mix[0], c.mix[1], c.mix[2], c.mix[3]});
-    ASSERT_EQ(effect_->SetTexture("Mask", nullptr), D3D_OK);
+    ASSERT_EQ(m_Effect->SetTexture("Mask", nullptr), D3D_OK);
     Draw("Main");
     ExpectColour(30, 40, c.r, c.g, c.b);
     ExpectColour(100, 100, c.r, c.g, c.b);
-    ASSERT_EQ(effect_->SetTexture("Mask", LeftHalfMask()), D3D_OK);
+    ASSERT_EQ(m_Effect->SetTexture("Mask", LeftHalfMask()), D3D_OK);
     Draw("Main");
     ExpectColour(30, 40, 100, 100, 100);
     ExpectColour(100, 100, c.r, c.g, c.b);
@@ -321,7 +321,7 @@ TEST_F(PatternLightPixels, APatternIsTintedAndMixedByItsMixColourAndHeldBackByIt
 TEST_F(PatternLightPixels, AStaticAnimationDrawsItsPictureInItsColourOverTheScene) {
   ASSERT_NE(Load(116), nullptr);
   // Its picture read where the quad's coordinates say, at full colour.
-  ASSERT_EQ(effect_->SetTexture("Texture", Coordinates()), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Texture", Coordinates()), D3D_OK);
   SetFloats("Color", {1, 1, 1, 1});
   Draw("Blend_Normal", 0xFF0000C8);
   for (UINT y = 12; y < kSize; y += 24)
@@ -330,12 +330,12 @@ TEST_F(PatternLightPixels, AStaticAnimationDrawsItsPictureInItsColourOverTheScen
 
   // The colour scales the picture, its alpha lays it over the scene: (200, 100, 50) x
   // (1, 0.5, 1) at half over (0, 0, 200).
-  ASSERT_EQ(effect_->SetTexture("Texture", Solid(0xFFC86432)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Texture", Solid(0xFFC86432)), D3D_OK);
   SetFloats("Color", {1.0f, 0.5f, 1.0f, 0.5f});
   Draw("Blend_Normal", 0xFF0000C8);
   ExpectColour(40, 40, 100, 25, 125);
   // The picture's own alpha as well: a transparent picture leaves the scene.
-  ASSERT_EQ(effect_->SetTexture("Texture", Solid(0x00C86432)), D3D_OK);
+  ASSERT_EQ(m_Effect->SetTexture("Texture", Solid(0x00C86432)), D3D_OK);
   Draw("Blend_Normal", 0xFF0000C8);
   ExpectColour(40, 40, 0, 0, 200);
 }

@@ -22,20 +22,20 @@ using effect_test::Blue;
 class WaveWaterPictures : public EffectPictures {
  protected:
   void TearDown() override {
-    if (effect_) effect_->Release();
-    for (IUnknown* u : owned_) u->Release();
+    if (m_Effect) m_Effect->Release();
+    for (IUnknown* u : m_Owned) u->Release();
   }
 
   Effect* Load(int id) {
     std::string errors;
-    effect_ = LoadEffect(id, &errors);
-    EXPECT_NE(effect_, nullptr) << errors;
-    return effect_;
+    m_Effect = LoadEffect(id, &errors);
+    EXPECT_NE(m_Effect, nullptr) << errors;
+    return m_Effect;
   }
   IDirect3DTexture9* Texture(UINT w, UINT h, const std::function<DWORD(UINT, UINT)>& colour) {
-    IDirect3DTexture9* t = device_.MakeTexture(w, h, colour);
+    IDirect3DTexture9* t = m_Device.MakeTexture(w, h, colour);
     EXPECT_NE(t, nullptr);
-    if (t) owned_.push_back(t);
+    if (t) m_Owned.push_back(t);
     return t;
   }
   // White (the effect held back) on the left half, black on the right. Every probe of
@@ -48,10 +48,10 @@ class WaveWaterPictures : public EffectPictures {
   // colour(u, v, &r, &g, &b) (0..255).
   void CheckColours(const char* technique, IDirect3DTexture9* background,
                     const std::function<void(double, double, double*, double*, double*)>& colour) {
-    ASSERT_EQ(effect_->SetTexture("Background", background), D3D_OK);
-    ASSERT_EQ(effect_->SetTechnique(technique), D3D_OK);
+    ASSERT_EQ(m_Effect->SetTexture("Background", background), D3D_OK);
+    ASSERT_EQ(m_Effect->SetTechnique(technique), D3D_OK);
     std::vector<DWORD> px;
-    ASSERT_TRUE(DrawAndReadBack(device_, effect_, &px));
+    ASSERT_TRUE(DrawAndReadBack(m_Device, m_Effect, &px));
     int wrong = 0;
     for (UINT y = 12; y < 116; y += 8) {
       for (UINT x = 12; x < 116; x += 8) {
@@ -65,11 +65,11 @@ class WaveWaterPictures : public EffectPictures {
       }
     }
     EXPECT_EQ(wrong, 0);
-    effect_->SetTexture("Background", nullptr);
+    m_Effect->SetTexture("Background", nullptr);
   }
 
-  Effect* effect_ = nullptr;
-  std::vector<IUnknown*> owned_;
+  Effect* m_Effect = nullptr;
+  std::vector<IUnknown*> m_Owned;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -215,10 +215,10 @@ class WaterPictures : public WaveWaterPictures {
     WaveWaterPictures::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Load(90), nullptr);
-    flat_ = Texture(8, 8, [](UINT, UINT) { return 0xFF8080FFu; });
+    m_Flat = Texture(8, 8, [](UINT, UINT) { return 0xFF8080FFu; });
   }
   void Apply(const WaterSettings& s, IDirect3DTexture9* bump, IDirect3DTexture9* mask = nullptr) {
-    Effect* e = effect_;
+    Effect* e = m_Effect;
     e->SetFloatArray("Scale", s.scale, 2);
     e->SetFloatArray("BampTrans", s.bampTrans, 4);
     e->SetFloatArray("P1", s.p1, 3);
@@ -232,7 +232,7 @@ class WaterPictures : public WaveWaterPictures {
     e->SetTexture("BumpMap", bump);
     e->SetTexture("Mask", mask);
   }
-  IDirect3DTexture9* flat_ = nullptr;
+  IDirect3DTexture9* m_Flat = nullptr;
 };
 
 // The wave: (1 + P1.x) f along Direction1, its phase p . Direction1 + Time with p = t0 x
@@ -254,7 +254,7 @@ TEST_F(WaterPictures, TheWaveFollowsItsProfileDirectionTimeAndScale) {
     SCOPED_TRACE(c.what);
     WaterSettings s;
     c.change(s);
-    Apply(s, flat_);
+    Apply(s, m_Flat);
     const double a = 1.0 + s.p1[0];
     const double length = std::hypot(s.direction1[0], s.direction1[1]);
     auto displace = [&](double u, double v, double* du, double* dv) {
@@ -265,7 +265,7 @@ TEST_F(WaterPictures, TheWaveFollowsItsProfileDirectionTimeAndScale) {
     };
     for (const char* technique : {"Main", "MainFX"}) {
       SCOPED_TRACE(technique);
-      CheckDisplacement(effect_, technique, displace, a * 0.9);
+      CheckDisplacement(m_Effect, technique, displace, a * 0.9);
     }
   }
 }
@@ -300,7 +300,7 @@ TEST_F(WaterPictures, TheRipplesFollowTheBumpTransformAndDriftWithDirection2) {
     };
     for (const char* technique : {"Main", "MainFX"}) {
       SCOPED_TRACE(technique);
-      CheckDisplacement(effect_, technique, displace, 0.02);
+      CheckDisplacement(m_Effect, technique, displace, 0.02);
     }
   }
 }
@@ -308,8 +308,8 @@ TEST_F(WaterPictures, TheRipplesFollowTheBumpTransformAndDriftWithDirection2) {
 // Shadows darken the troughs (times 1 - Shadows (1 - f)); Color tints; the light of half
 // vector Vhalf adds (N . Vhalf)^16 of white, N the flat map's normal.
 TEST_F(WaterPictures, ShadowsColourAndLightChangeTheColours) {
-  IDirect3DTexture9* picture = CoordinatePicture(device_);
-  owned_.push_back(picture);
+  IDirect3DTexture9* picture = CoordinatePicture(m_Device);
+  m_Owned.push_back(picture);
   IDirect3DTexture9* grey = Texture(128, 128, [](UINT, UINT) { return 0xFF404040u; });
   {
     SCOPED_TRACE("shadows 0.8 under a still cosine wave");
@@ -317,7 +317,7 @@ TEST_F(WaterPictures, ShadowsColourAndLightChangeTheColours) {
     s.p1[0] = -1.0f;  // no push: the wave only shades
     s.shadows = 0.8f;
     s.time = 0.5f;
-    Apply(s, flat_);
+    Apply(s, m_Flat);
     CheckColours("Main", picture, [&](double u, double v, double* r, double* g, double* b) {
       const double shade = 1.0 - 0.8 * (1.0 - Profile(s, -10.0 * u + 0.5));
       *r = ChannelAt(u) * shade, *g = ChannelAt(v) * shade, *b = 0.0;
@@ -327,7 +327,7 @@ TEST_F(WaterPictures, ShadowsColourAndLightChangeTheColours) {
     SCOPED_TRACE("tinted (1, 0.5, 0.25)");
     WaterSettings s;
     s.color[1] = 0.5f, s.color[2] = 0.25f;
-    Apply(s, flat_);
+    Apply(s, m_Flat);
     CheckColours("MainFX", grey, [](double, double, double* r, double* g, double* b) {
       *r = 64.0, *g = 32.0, *b = 16.0;
     });
@@ -337,7 +337,7 @@ TEST_F(WaterPictures, ShadowsColourAndLightChangeTheColours) {
     WaterSettings s;
     const double k = 1.0 / std::sqrt(105.0);
     s.vhalf[0] = float(k), s.vhalf[1] = float(2 * k), s.vhalf[2] = float(10 * k);
-    Apply(s, flat_);
+    Apply(s, m_Flat);
     const double n = 1.0 / std::sqrt(2.0 * kFlatTilt * kFlatTilt + 1.0);
     const double lit = std::pow((-kFlatTilt * k - kFlatTilt * 2 * k + 10 * k) * n, 16.0) * 255.0;
     ASSERT_GT(lit, 150.0);
@@ -346,19 +346,19 @@ TEST_F(WaterPictures, ShadowsColourAndLightChangeTheColours) {
     });
     // The default half vector (1, 2, 0) / sqrt(5) lies in the surface: no light.
     WaterSettings dark;
-    Apply(dark, flat_);
+    Apply(dark, m_Flat);
     CheckColours("Main", grey, [](double, double, double* r, double* g, double* b) { *r = *g = *b = 64.0; });
   }
 }
 
 TEST_F(WaterPictures, TheMaskHoldsTheWaterBack) {
-  IDirect3DTexture9* picture = CoordinatePicture(device_);
-  owned_.push_back(picture);
+  IDirect3DTexture9* picture = CoordinatePicture(m_Device);
+  m_Owned.push_back(picture);
   WaterSettings s;
   s.p1[0] = -0.96f;
   s.color[2] = 0.0f;
   s.shadows = 0.5f;
-  Apply(s, flat_, LeftHalfMask());
+  Apply(s, m_Flat, LeftHalfMask());
   // Left: the picture as it is. Right: pushed along Direction1 (-10, 0), shaded; blue is 0
   // either way.
   CheckColours("Main", picture, [&](double u, double v, double* r, double* g, double* b) {

@@ -160,7 +160,7 @@ class FrameworkDevice : public ::testing::Test {
   static constexpr int kW = 160, kH = 120;
 
   void SetUp() override {
-    g_rec = &rec_;
+    g_rec = &m_Rec;
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -168,10 +168,10 @@ class FrameworkDevice : public ::testing::Test {
     RegisterClassW(&wc);
     RECT rc{0, 0, kW, kH};
     AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW, FALSE);
-    window_ = CreateWindowW(L"FrameworkTestWnd", L"framework", WS_OVERLAPPEDWINDOW, 0, 0,
-                            rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr,
+    m_Window = CreateWindowW(L"FrameworkTestWnd", L"framework", WS_OVERLAPPEDWINDOW, 0, 0,
+                             rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr,
                             wc.hInstance, nullptr);
-    ASSERT_NE(window_, nullptr);
+    ASSERT_NE(m_Window, nullptr);
     fw::Shutdown();
     fw::Callbacks cb;
     cb.deviceCreated = OnCreated;
@@ -182,30 +182,30 @@ class FrameworkDevice : public ::testing::Test {
     cb.frameRender = OnRender;
     fw::SetCallbacks(cb);
     ASSERT_EQ(fw::Init(), S_OK);
-    ASSERT_EQ(fw::SetWindow(window_, window_, window_), S_OK);
+    ASSERT_EQ(fw::SetWindow(m_Window, m_Window, m_Window), S_OK);
   }
 
   void TearDown() override {
-    if (rec_.leaked) rec_.leaked->Release();
-    rec_.leaked = nullptr;
+    if (m_Rec.leaked) m_Rec.leaked->Release();
+    m_Rec.leaked = nullptr;
     fw::Shutdown();
-    if (rec_.managed) rec_.managed->Release();
-    DestroyWindow(window_);
+    if (m_Rec.managed) m_Rec.managed->Release();
+    DestroyWindow(m_Window);
     g_rec = nullptr;
   }
 
   HRESULT Create() { return fw::CreateDevice(true, kW, kH, Acceptable, Modify, nullptr); }
 
-  Recorder rec_;
-  HWND window_ = nullptr;
+  Recorder m_Rec;
+  HWND m_Window = nullptr;
 };
 
 TEST_F(FrameworkDevice, CreatesWithTheModifiedSizeAndAStencil) {
-  rec_.scale = 2;
+  m_Rec.scale = 2;
   ASSERT_EQ(Create(), S_OK);
-  EXPECT_EQ(rec_.Joined(), "modify,created,reset");
+  EXPECT_EQ(m_Rec.Joined(), "modify,created,reset");
   ASSERT_NE(fw::GetDevice(), nullptr);
-  EXPECT_EQ(rec_.createdWith, fw::GetDevice());
+  EXPECT_EQ(m_Rec.createdWith, fw::GetDevice());
   EXPECT_EQ(fw::GetBackBufferSurfaceDesc()->Width, UINT(2 * kW));
   EXPECT_EQ(fw::GetBackBufferSurfaceDesc()->Height, UINT(2 * kH));
 
@@ -221,16 +221,16 @@ TEST_F(FrameworkDevice, CreatesWithTheModifiedSizeAndAStencil) {
 }
 
 TEST_F(FrameworkDevice, RefusedByTheAcceptableCallbackLeavesNoDevice) {
-  rec_.refuseAll = true;
+  m_Rec.refuseAll = true;
   EXPECT_TRUE(FAILED(Create()));
   EXPECT_EQ(fw::GetDevice(), nullptr);
-  EXPECT_EQ(rec_.Joined(), "");
+  EXPECT_EQ(m_Rec.Joined(), "");
   fw::Render3DEnvironment();  // nothing to render with, nothing called
-  EXPECT_EQ(rec_.Joined(), "");
+  EXPECT_EQ(m_Rec.Joined(), "");
 }
 
 TEST_F(FrameworkDevice, FailedSettingsAreKeptUntilDiscarded) {
-  rec_.breakSettings = true;
+  m_Rec.breakSettings = true;
   EXPECT_TRUE(FAILED(Create()));
   EXPECT_EQ(fw::GetDevice(), nullptr);
   fw::DeviceSettings kept;
@@ -238,7 +238,7 @@ TEST_F(FrameworkDevice, FailedSettingsAreKeptUntilDiscarded) {
   EXPECT_EQ(kept.pp.BackBufferCount, 4u);
 
   // A second try starts from the kept, broken settings.
-  rec_.breakSettings = false;
+  m_Rec.breakSettings = false;
   EXPECT_TRUE(FAILED(Create()));
   EXPECT_EQ(fw::GetDevice(), nullptr);
 
@@ -250,38 +250,38 @@ TEST_F(FrameworkDevice, FailedSettingsAreKeptUntilDiscarded) {
 
 TEST_F(FrameworkDevice, RenderStepMovesRendersAndDoesNothingWhilePaused) {
   ASSERT_EQ(Create(), S_OK);
-  rec_.calls.clear();
+  m_Rec.calls.clear();
   fw::Render3DEnvironment();
-  EXPECT_EQ(rec_.Joined(), "move,render");
+  EXPECT_EQ(m_Rec.Joined(), "move,render");
 
-  rec_.calls.clear();
+  m_Rec.calls.clear();
   fw::Pause(true, true);
   fw::Render3DEnvironment();
-  EXPECT_EQ(rec_.Joined(), "");
+  EXPECT_EQ(m_Rec.Joined(), "");
 
   // Time paused but rendering on: frames go on with the clock standing still.
   fw::Pause(false, false);
   fw::Pause(true, false);
   ASSERT_TRUE(fw::IsTimePaused());
   ASSERT_FALSE(fw::IsRenderingPaused());
-  rec_.moveTimes.clear();
-  rec_.moveElapsed.clear();
+  m_Rec.moveTimes.clear();
+  m_Rec.moveElapsed.clear();
   fw::Render3DEnvironment();
   Sleep(20);
   fw::Render3DEnvironment();
-  ASSERT_EQ(rec_.moveTimes.size(), 2u);
-  EXPECT_EQ(rec_.moveTimes[0], rec_.moveTimes[1]);
-  EXPECT_EQ(rec_.moveElapsed[1], 0.0f);
-  EXPECT_EQ(rec_.moveTimes[1], GetTimeSeconds());
+  ASSERT_EQ(m_Rec.moveTimes.size(), 2u);
+  EXPECT_EQ(m_Rec.moveTimes[0], m_Rec.moveTimes[1]);
+  EXPECT_EQ(m_Rec.moveElapsed[1], 0.0f);
+  EXPECT_EQ(m_Rec.moveTimes[1], GetTimeSeconds());
   fw::Pause(false, false);
 }
 
 TEST_F(FrameworkDevice, ResetsAfterLossAndRetriesUntilDefaultPoolIsFree) {
   ASSERT_EQ(Create(), S_OK);
   IDirect3DDevice9* device = fw::GetDevice();
-  ASSERT_NE(rec_.managed, nullptr);
+  ASSERT_NE(m_Rec.managed, nullptr);
   ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                  D3DPOOL_DEFAULT, &rec_.leaked, nullptr),
+                                  D3DPOOL_DEFAULT, &m_Rec.leaked, nullptr),
             D3D_OK);
 
   // Lose the device: a Reset refused while default-pool resources live leaves it needing one.
@@ -292,48 +292,48 @@ TEST_F(FrameworkDevice, ResetsAfterLossAndRetriesUntilDefaultPoolIsFree) {
   EXPECT_TRUE(FAILED(device->Reset(&pp)));
   ASSERT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
 
-  rec_.calls.clear();
+  m_Rec.calls.clear();
   fw::Render3DEnvironment();  // lost runs once; the leaked texture still blocks Reset
-  EXPECT_EQ(rec_.Joined(), "lost");
+  EXPECT_EQ(m_Rec.Joined(), "lost");
   EXPECT_TRUE(fw::IsDeviceLost());
   fw::Render3DEnvironment();  // no second lost callback for the same loss
-  EXPECT_EQ(rec_.Joined(), "lost");
+  EXPECT_EQ(m_Rec.Joined(), "lost");
 
-  rec_.leaked->Release();
-  rec_.leaked = nullptr;
+  m_Rec.leaked->Release();
+  m_Rec.leaked = nullptr;
   fw::Render3DEnvironment();
-  EXPECT_EQ(rec_.Joined(), "lost,reset,move,render");
+  EXPECT_EQ(m_Rec.Joined(), "lost,reset,move,render");
   EXPECT_FALSE(fw::IsDeviceLost());
   EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
-  EXPECT_NE(rec_.managed, nullptr);  // recreated by the reset callback
-  EXPECT_EQ(rec_.lastReset.Width, UINT(kW));
+  EXPECT_NE(m_Rec.managed, nullptr);  // recreated by the reset callback
+  EXPECT_EQ(m_Rec.lastReset.Width, UINT(kW));
 }
 
 TEST_F(FrameworkDevice, ResizedWindowResetsWithTheSettingsAskedAgain) {
-  rec_.scale = 2;
+  m_Rec.scale = 2;
   ASSERT_EQ(Create(), S_OK);
-  rec_.calls.clear();
+  m_Rec.calls.clear();
   RECT rc{0, 0, 200, 100};
   AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW, FALSE);
-  SetWindowPos(window_, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+  SetWindowPos(m_Window, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   fw::Render3DEnvironment();
-  EXPECT_EQ(rec_.Joined(), "modify,lost,reset,move,render");
-  EXPECT_EQ(rec_.lastReset.Width, 400u);
-  EXPECT_EQ(rec_.lastReset.Height, 200u);
-  rec_.calls.clear();
+  EXPECT_EQ(m_Rec.Joined(), "modify,lost,reset,move,render");
+  EXPECT_EQ(m_Rec.lastReset.Width, 400u);
+  EXPECT_EQ(m_Rec.lastReset.Height, 200u);
+  m_Rec.calls.clear();
   fw::Render3DEnvironment();  // the same size again: no further reset
-  EXPECT_EQ(rec_.Joined(), "move,render");
+  EXPECT_EQ(m_Rec.Joined(), "move,render");
 }
 
 TEST_F(FrameworkDevice, ShutdownTellsTheCallerOnce) {
   ASSERT_EQ(Create(), S_OK);
-  rec_.calls.clear();
+  m_Rec.calls.clear();
   fw::Shutdown();
-  EXPECT_EQ(rec_.Joined(), "lost,destroyed");
+  EXPECT_EQ(m_Rec.Joined(), "lost,destroyed");
   EXPECT_EQ(fw::GetDevice(), nullptr);
   fw::Shutdown();
-  EXPECT_EQ(rec_.Joined(), "lost,destroyed");
+  EXPECT_EQ(m_Rec.Joined(), "lost,destroyed");
 }
 
 }  // namespace

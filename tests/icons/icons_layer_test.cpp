@@ -71,7 +71,7 @@ class IconLayer : public ::testing::Test {
       if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
       if (item.folder ? CreateDirectoryW(path.c_str(), nullptr)
                       : CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr))) {
-        made_.push_back({path, item.folder});
+        m_Made.push_back({path, item.folder});
       }
     }
 
@@ -82,14 +82,14 @@ class IconLayer : public ::testing::Test {
     std::wstring command = L"\"" + standin + L"\"";
     STARTUPINFOW si{sizeof si};
     ASSERT_TRUE(CreateProcessW(standin.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &si, &standin_));
-    for (int i = 0; i < 200 && !explorer_; ++i) {
+                               nullptr, nullptr, &si, &m_Standin));
+    for (int i = 0; i < 200 && !m_Explorer; ++i) {
       Sleep(50);
-      view_ = FindWindowExW(FindWindowW(L"Progman", nullptr), nullptr, L"SHELLDLL_DefView", nullptr);
-      if (view_) explorer_ = FindWindowExW(view_, nullptr, L"SysListView32", nullptr);
+      m_View = FindWindowExW(FindWindowW(L"Progman", nullptr), nullptr, L"SHELLDLL_DefView", nullptr);
+      if (m_View) m_Explorer = FindWindowExW(m_View, nullptr, L"SysListView32", nullptr);
     }
-    ASSERT_NE(nullptr, explorer_);
-    for (int i = 0; i < 100 && SendMessageW(explorer_, LVM_GETITEMCOUNT, 0, 0) < 5; ++i) Sleep(50);
+    ASSERT_NE(nullptr, m_Explorer);
+    for (int i = 0; i < 100 && SendMessageW(m_Explorer, LVM_GETITEMCOUNT, 0, 0) < 5; ++i) Sleep(50);
 
     WNDCLASSW wc{};
     wc.lpfnWndProc = HostProc;
@@ -97,31 +97,31 @@ class IconLayer : public ::testing::Test {
     wc.lpszClassName = L"TwIconsLayerHost";
     RegisterClassW(&wc);
     RECT r;
-    GetWindowRect(view_, &r);
-    host_ = CreateWindowExW(0, L"TwIconsLayerHost", L"", WS_CHILD, 0, 0, r.right - r.left,
-                            r.bottom - r.top, view_, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(nullptr, host_);
+    GetWindowRect(m_View, &r);
+    m_Host = CreateWindowExW(0, L"TwIconsLayerHost", L"", WS_CHILD, 0, 0, r.right - r.left,
+                             r.bottom - r.top, m_View, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, m_Host);
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    ShowWindow(host_, SW_SHOW);
+    ShowWindow(m_Host, SW_SHOW);
   }
 
   void TearDown() override {
-    desktop_.ReleaseView();
+    m_Desktop.ReleaseView();
     OleUninitialize();
-    if (host_) DestroyWindow(host_);
-    if (standin_.hProcess) {
+    if (m_Host) DestroyWindow(m_Host);
+    if (m_Standin.hProcess) {
       PostMessageW(FindWindowW(L"Progman", nullptr), WM_CLOSE, 0, 0);
-      if (WaitForSingleObject(standin_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(standin_.hProcess, 1);
-      CloseHandle(standin_.hProcess);
-      CloseHandle(standin_.hThread);
+      if (WaitForSingleObject(m_Standin.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(m_Standin.hProcess, 1);
+      CloseHandle(m_Standin.hProcess);
+      CloseHandle(m_Standin.hThread);
     }
-    for (const auto& [path, folder] : made_) {
+    for (const auto& [path, folder] : m_Made) {
       if (folder) RemoveDirectoryW(path.c_str()); else DeleteFileW(path.c_str());
     }
-    if (!renamed_.empty()) {
+    if (!m_Renamed.empty()) {
       wchar_t folder[MAX_PATH];
       if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, folder))) {
-        DeleteFileW((std::wstring(folder) + L"\\" + renamed_).c_str());
+        DeleteFileW((std::wstring(folder) + L"\\" + m_Renamed).c_str());
       }
     }
     g_IconTable.clear();
@@ -129,17 +129,17 @@ class IconLayer : public ::testing::Test {
 
   // Creates the layer and lets the view fill its list view.
   HWND CreateLayer() {
-    EXPECT_TRUE(desktop_.Create(host_));
-    HWND own = desktop_.ownListView();
+    EXPECT_TRUE(m_Desktop.Create(m_Host));
+    HWND own = m_Desktop.ownListView();
     for (int i = 0; i < 100 && own && SendMessageW(own, LVM_GETITEMCOUNT, 0, 0) < 5; ++i) Pump(50);
     return own;
   }
 
-  std::vector<std::pair<std::wstring, bool>> made_;
-  std::wstring renamed_;
-  PROCESS_INFORMATION standin_{};
-  HWND view_ = nullptr, explorer_ = nullptr, host_ = nullptr;
-  DS_Desktop desktop_;
+  std::vector<std::pair<std::wstring, bool>> m_Made;
+  std::wstring m_Renamed;
+  PROCESS_INFORMATION m_Standin{};
+  HWND m_View = nullptr, m_Explorer = nullptr, m_Host = nullptr;
+  DS_Desktop m_Desktop;
 };
 
 TEST_F(IconLayer, OwnViewFollowsExplorer) {
@@ -148,13 +148,13 @@ TEST_F(IconLayer, OwnViewFollowsExplorer) {
   wchar_t cls[64] = {};
   GetClassNameW(GetParent(own), cls, 64);
   EXPECT_STREQ(L"SHELLDLL_DefView", cls);
-  EXPECT_EQ(desktop_.viewWindow(), GetWindow(host_, GW_CHILD));
+  EXPECT_EQ(m_Desktop.viewWindow(), GetWindow(m_Host, GW_CHILD));
   EXPECT_NE(nullptr, g_IconMemDC);
   EXPECT_NE(nullptr, g_IconBits);
 
-  desktop_.SyncIcons();
-  EXPECT_EQ(static_cast<int>(SendMessageW(own, LVM_GETITEMCOUNT, 0, 0)), desktop_.knownIconCount());
-  IconTable theirs = Explorer(explorer_);
+  m_Desktop.SyncIcons();
+  EXPECT_EQ(static_cast<int>(SendMessageW(own, LVM_GETITEMCOUNT, 0, 0)), m_Desktop.knownIconCount());
+  IconTable theirs = Explorer(m_Explorer);
   for (const auto& item : kDesktopItems) {
     const int mine = IndexOf(own, item.name);
     ASSERT_GE(mine, 0) << "own view lacks an item";
@@ -183,7 +183,7 @@ TEST_F(IconLayer, OwnViewFollowsExplorer) {
 TEST_F(IconLayer, DraggedIconsAreWrittenBack) {
   HWND own = CreateLayer();
   ASSERT_NE(nullptr, own);
-  desktop_.SyncIcons();
+  m_Desktop.SyncIcons();
   // Item 0 among the dragged, to see it is not lost.
   const int notes = IndexOf(own, L"Notes.txt");
   ASSERT_GE(notes, 0);
@@ -200,14 +200,14 @@ TEST_F(IconLayer, DraggedIconsAreWrittenBack) {
 
   // No move yet: the drag is kept.
   if (FindIconEntry(own, 0)) {
-    desktop_.SyncIcons();
+    m_Desktop.SyncIcons();
     EXPECT_FALSE(g_DraggedIcons.empty());
   }
   SendMessageW(own, LVM_SETITEMPOSITION, notes, PackPosition(400, 300));
   SendMessageW(own, LVM_SETITEMPOSITION, 0, PackPosition(500, 320));
-  desktop_.SyncIcons();
+  m_Desktop.SyncIcons();
   EXPECT_TRUE(g_DraggedIcons.empty());
-  IconTable theirs = Explorer(explorer_);
+  IconTable theirs = Explorer(m_Explorer);
   EXPECT_EQ(400, theirs[L"Notes.txt"].x);
   EXPECT_EQ(300, theirs[L"Notes.txt"].y);
   wchar_t zero[260] = {};
@@ -233,23 +233,23 @@ LRESULT NotifyLabelEdit(HWND view, HWND list, UINT code, int item, const wchar_t
 TEST_F(IconLayer, RenamedLabelKeepsItsPlace) {
   HWND own = CreateLayer();
   ASSERT_NE(nullptr, own);
-  desktop_.SyncIcons();
+  m_Desktop.SyncIcons();
   const int notes = IndexOf(own, L"Notes.txt");
   ASSERT_GE(notes, 0);
   ASSERT_EQ(1u, g_IconTable.count(L"Notes.txt"));
   const IconPlacement before = g_IconTable[L"Notes.txt"];
 
   // A cancelled edit changes nothing and forgets the label.
-  NotifyLabelEdit(desktop_.viewWindow(), own, LVN_BEGINLABELEDITW, notes, nullptr);
+  NotifyLabelEdit(m_Desktop.viewWindow(), own, LVN_BEGINLABELEDITW, notes, nullptr);
   EXPECT_EQ(L"Notes.txt", g_EditedLabel);
-  NotifyLabelEdit(desktop_.viewWindow(), own, LVN_ENDLABELEDITW, notes, nullptr);
+  NotifyLabelEdit(m_Desktop.viewWindow(), own, LVN_ENDLABELEDITW, notes, nullptr);
   EXPECT_TRUE(g_EditedLabel.empty());
   EXPECT_EQ(1u, g_IconTable.count(L"Notes.txt"));
 
   // A new text takes the entry with it: Explorer's position and index stay.
-  NotifyLabelEdit(desktop_.viewWindow(), own, LVN_BEGINLABELEDITW, notes, nullptr);
-  NotifyLabelEdit(desktop_.viewWindow(), own, LVN_ENDLABELEDITW, notes, L"Notes renamed.txt");
-  renamed_ = L"Notes renamed.txt";  // the view may rename the file itself
+  NotifyLabelEdit(m_Desktop.viewWindow(), own, LVN_BEGINLABELEDITW, notes, nullptr);
+  NotifyLabelEdit(m_Desktop.viewWindow(), own, LVN_ENDLABELEDITW, notes, L"Notes renamed.txt");
+  m_Renamed = L"Notes renamed.txt";  // the view may rename the file itself
   EXPECT_TRUE(g_EditedLabel.empty());
   EXPECT_EQ(0u, g_IconTable.count(L"Notes.txt"));
   ASSERT_EQ(1u, g_IconTable.count(L"Notes renamed.txt"));
@@ -261,41 +261,41 @@ TEST_F(IconLayer, RenamedLabelKeepsItsPlace) {
 TEST_F(IconLayer, ToggleAndBrowserAnswers) {
   HWND own = CreateLayer();
   ASSERT_NE(nullptr, own);
-  EXPECT_TRUE(desktop_.AreIconsVisible());
-  EXPECT_FALSE(desktop_.ToggleIcons());
-  EXPECT_FALSE(desktop_.AreIconsVisible());
-  EXPECT_TRUE(desktop_.ToggleIcons());
-  EXPECT_TRUE(desktop_.AreIconsVisible());
+  EXPECT_TRUE(m_Desktop.AreIconsVisible());
+  EXPECT_FALSE(m_Desktop.ToggleIcons());
+  EXPECT_FALSE(m_Desktop.AreIconsVisible());
+  EXPECT_TRUE(m_Desktop.ToggleIcons());
+  EXPECT_TRUE(m_Desktop.AreIconsVisible());
 
   IShellBrowser* browser = nullptr;
-  EXPECT_EQ(S_OK, desktop_.QueryInterface(IID_IShellBrowser, reinterpret_cast<void**>(&browser)));
-  EXPECT_EQ(static_cast<IShellBrowser*>(&desktop_), browser);
+  EXPECT_EQ(S_OK, m_Desktop.QueryInterface(IID_IShellBrowser, reinterpret_cast<void**>(&browser)));
+  EXPECT_EQ(static_cast<IShellBrowser*>(&m_Desktop), browser);
   browser->Release();
   void* other = &other;
-  EXPECT_EQ(E_NOINTERFACE, desktop_.QueryInterface(IID_IDropTarget, &other));
+  EXPECT_EQ(E_NOINTERFACE, m_Desktop.QueryInterface(IID_IDropTarget, &other));
   EXPECT_EQ(nullptr, other);
-  EXPECT_EQ(E_POINTER, desktop_.QueryInterface(IID_IUnknown, nullptr));
+  EXPECT_EQ(E_POINTER, m_Desktop.QueryInterface(IID_IUnknown, nullptr));
   HWND window = nullptr;
-  EXPECT_EQ(S_OK, desktop_.GetWindow(&window));
-  EXPECT_EQ(host_, window);
-  EXPECT_EQ(S_OK, desktop_.SendControlMsg(FCW_STATUS, WM_USER, 0, 0, nullptr));
+  EXPECT_EQ(S_OK, m_Desktop.GetWindow(&window));
+  EXPECT_EQ(m_Host, window);
+  EXPECT_EQ(S_OK, m_Desktop.SendControlMsg(FCW_STATUS, WM_USER, 0, 0, nullptr));
   LRESULT result = 7;
-  EXPECT_EQ(S_OK, desktop_.SendControlMsg(FCW_STATUS, WM_USER, 0, 0, &result));
+  EXPECT_EQ(S_OK, m_Desktop.SendControlMsg(FCW_STATUS, WM_USER, 0, 0, &result));
   EXPECT_EQ(0, result);
-  EXPECT_EQ(E_NOTIMPL, desktop_.SendControlMsg(FCW_TOOLBAR, WM_USER, 0, 0, nullptr));
-  EXPECT_EQ(E_POINTER, desktop_.GetControlWindow(FCW_STATUS, nullptr));
+  EXPECT_EQ(E_NOTIMPL, m_Desktop.SendControlMsg(FCW_TOOLBAR, WM_USER, 0, 0, nullptr));
+  EXPECT_EQ(E_POINTER, m_Desktop.GetControlWindow(FCW_STATUS, nullptr));
   IShellView* view = nullptr;
-  EXPECT_EQ(S_OK, desktop_.QueryActiveShellView(&view));
+  EXPECT_EQ(S_OK, m_Desktop.QueryActiveShellView(&view));
   ASSERT_NE(nullptr, view);
   view->Release();
 
   // Released while OLE still runs: the drop targets go with the view.
-  desktop_.ReleaseView();
-  EXPECT_EQ(nullptr, desktop_.ownListView());
-  EXPECT_EQ(nullptr, GetWindow(host_, GW_CHILD));
+  m_Desktop.ReleaseView();
+  EXPECT_EQ(nullptr, m_Desktop.ownListView());
+  EXPECT_EQ(nullptr, GetWindow(m_Host, GW_CHILD));
   EXPECT_EQ(nullptr, g_IconMemDC);
-  EXPECT_EQ(DRAGDROP_E_NOTREGISTERED, RevokeDragDrop(host_));
-  desktop_.SyncIcons();  // nothing left to follow: harmless
+  EXPECT_EQ(DRAGDROP_E_NOTREGISTERED, RevokeDragDrop(m_Host));
+  m_Desktop.SyncIcons();  // nothing left to follow: harmless
 }
 
 // The player's window as far as a stop request goes.
@@ -312,7 +312,7 @@ LRESULT CALLBACK StoppingHostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // icons: the stop runs inside the sync, and the frame must still end with the window hidden.
 TEST_F(IconLayer, StopArrivingDuringTheIconSyncLeavesThePlayerHidden) {
   ASSERT_NE(nullptr, CreateLayer());
-  SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StoppingHostProc));
+  SetWindowLongPtrW(m_Host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StoppingHostProc));
   // The player's globals point at this layer and window for the test, and back afterwards
   // (the program's own layer is deleted at exit).
   struct PlayerAsHost {
@@ -323,12 +323,12 @@ TEST_F(IconLayer, StopArrivingDuringTheIconSyncLeavesThePlayerHidden) {
       while (fw::IsTimePaused() || fw::IsRenderingPaused()) fw::Pause(false, false);
     }
   } restore;
-  g_App.desktop = &desktop_;
-  g_App.mainWindow = g_MainWindow = host_;
+  g_App.desktop = &m_Desktop;
+  g_App.mainWindow = g_MainWindow = m_Host;
 
   std::atomic<bool> answered{false};
   std::thread requester([&] {
-    SendMessageW(host_, kStopMessage, 0, 0);
+    SendMessageW(m_Host, kStopMessage, 0, 0);
     answered = true;
   });
   bool pending = false;
@@ -339,7 +339,7 @@ TEST_F(IconLayer, StopArrivingDuringTheIconSyncLeavesThePlayerHidden) {
   // The layer was never synced, so this frame's sync reads Explorer's icons.
   TickFrame();
   const bool stoppedInFrame = IsPlayerSuspended();
-  const bool shownAfterFrame = IsWindowVisible(host_) != FALSE;
+  const bool shownAfterFrame = IsWindowVisible(m_Host) != FALSE;
   for (int i = 0; i < 100 && !answered; ++i) Pump(20);  // a request the frame never let in
   requester.join();
 

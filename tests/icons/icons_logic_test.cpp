@@ -149,29 +149,29 @@ class OwnListView : public ::testing::Test {
   void SetUp() override {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
-    parent_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
-                              nullptr, nullptr);
-    list_ = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_ICON, 0, 0, 800,
-                            600, parent_, nullptr, nullptr, nullptr);
-    ASSERT_NE(nullptr, list_);
+    m_Parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+                               nullptr, nullptr);
+    m_List = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_ICON, 0, 0, 800,
+                             600, m_Parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, m_List);
   }
   void TearDown() override {
-    DestroyWindow(parent_);
+    DestroyWindow(m_Parent);
     g_IconTable.clear();
   }
   void Add(const wchar_t* text) {
     LVITEMW item{};
     item.mask = LVIF_TEXT;
-    item.iItem = static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0));
+    item.iItem = static_cast<int>(SendMessageW(m_List, LVM_GETITEMCOUNT, 0, 0));
     item.pszText = const_cast<wchar_t*>(text);
-    SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(m_List, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
   }
   POINT Position(int i) {
     POINT p{-1, -1};
-    SendMessageW(list_, LVM_GETITEMPOSITION, i, reinterpret_cast<LPARAM>(&p));
+    SendMessageW(m_List, LVM_GETITEMPOSITION, i, reinterpret_cast<LPARAM>(&p));
     return p;
   }
-  HWND parent_ = nullptr, list_ = nullptr;
+  HWND m_Parent = nullptr, m_List = nullptr;
 };
 
 TEST_F(OwnListView, ApplyPositionsPlacesKnownItemsAndParksTheRest) {
@@ -180,17 +180,17 @@ TEST_F(OwnListView, ApplyPositionsPlacesKnownItemsAndParksTheRest) {
   Add(L"Photos");
   g_IconTable[L"Readme"] = {200, 120, 5};
   g_IconTable[L"Photos"] = {20, 300, 0};
-  ApplyIconPositions(list_);
+  ApplyIconPositions(m_List);
   EXPECT_EQ(10000, Position(0).x);
   EXPECT_EQ(10000, Position(0).y);
   EXPECT_EQ(200, Position(1).x);
   EXPECT_EQ(120, Position(1).y);
   EXPECT_EQ(20, Position(2).x);
   EXPECT_EQ(300, Position(2).y);
-  ASSERT_NE(nullptr, FindIconEntry(list_, 1));
-  EXPECT_EQ(5, FindIconEntry(list_, 1)->index);
-  EXPECT_EQ(nullptr, FindIconEntry(list_, 0));
-  EXPECT_EQ(nullptr, FindIconEntry(list_, 7));  // no such item
+  ASSERT_NE(nullptr, FindIconEntry(m_List, 1));
+  EXPECT_EQ(5, FindIconEntry(m_List, 1)->index);
+  EXPECT_EQ(nullptr, FindIconEntry(m_List, 0));
+  EXPECT_EQ(nullptr, FindIconEntry(m_List, 7));  // no such item
 }
 
 TEST_F(OwnListView, SelectionIncludesItemZero) {
@@ -199,13 +199,13 @@ TEST_F(OwnListView, SelectionIncludesItemZero) {
   for (const Case& c : cases) {
     LVITEMW none{};
     none.stateMask = LVIS_SELECTED;
-    SendMessageW(list_, LVM_SETITEMSTATE, -1, reinterpret_cast<LPARAM>(&none));
+    SendMessageW(m_List, LVM_SETITEMSTATE, -1, reinterpret_cast<LPARAM>(&none));
     for (int i : c.selected) {
       LVITEMW sel{};
       sel.state = sel.stateMask = LVIS_SELECTED;
-      SendMessageW(list_, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&sel));
+      SendMessageW(m_List, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&sel));
     }
-    EXPECT_EQ(c.selected, SelectedListViewItems(list_));
+    EXPECT_EQ(c.selected, SelectedListViewItems(m_List));
   }
 }
 
@@ -220,38 +220,38 @@ class RemoteListView : public ::testing::Test {
     STARTUPINFOW si{sizeof si};
     std::wstring command = L"\"" + exe + L"\"";
     ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &process_));
-    for (int i = 0; i < 300 && !list_; ++i) {
+                               nullptr, &si, &m_Process));
+    for (int i = 0; i < 300 && !m_List; ++i) {
       Sleep(50);
       HWND host = FindWindowW(L"TwIconsListHost", nullptr);
       DWORD pid = 0;
       wchar_t title[16] = {};
       if (host) GetWindowTextW(host, title, 16);
-      if (host && GetWindowThreadProcessId(host, &pid) && pid == process_.dwProcessId &&
+      if (host && GetWindowThreadProcessId(host, &pid) && pid == m_Process.dwProcessId &&
           wcscmp(title, L"ready") == 0) {
-        host_ = host;
-        list_ = FindWindowExW(host, nullptr, WC_LISTVIEWW, nullptr);
+        m_Host = host;
+        m_List = FindWindowExW(host, nullptr, WC_LISTVIEWW, nullptr);
       }
     }
-    ASSERT_NE(nullptr, list_);
+    ASSERT_NE(nullptr, m_List);
   }
   void TearDown() override {
-    if (host_) PostMessageW(host_, WM_CLOSE, 0, 0);
-    if (process_.hProcess) {
-      if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
-        TerminateProcess(process_.hProcess, 1);
+    if (m_Host) PostMessageW(m_Host, WM_CLOSE, 0, 0);
+    if (m_Process.hProcess) {
+      if (WaitForSingleObject(m_Process.hProcess, 10000) != WAIT_OBJECT_0) {
+        TerminateProcess(m_Process.hProcess, 1);
       }
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
+      CloseHandle(m_Process.hProcess);
+      CloseHandle(m_Process.hThread);
     }
   }
-  PROCESS_INFORMATION process_{};
-  HWND host_ = nullptr, list_ = nullptr;
+  PROCESS_INFORMATION m_Process{};
+  HWND m_Host = nullptr, m_List = nullptr;
 };
 
 TEST_F(RemoteListView, ReadsTextsAndPositions) {
   IconTable table;
-  ASSERT_TRUE(ReadListViewIcons(list_, ExplorerUsesWideItems(), table));
+  ASSERT_TRUE(ReadListViewIcons(m_List, ExplorerUsesWideItems(), table));
   const std::wstring longName(259, L'x');
   ASSERT_EQ(4u, table.size());
   struct Expect { std::wstring text; int x, y, index; } expected[] = {
@@ -264,14 +264,14 @@ TEST_F(RemoteListView, ReadsTextsAndPositions) {
   }
 
   RECT icon{};
-  ASSERT_TRUE(GetRemoteItemRect(list_, 0, LVIR_ICON, &icon));
+  ASSERT_TRUE(GetRemoteItemRect(m_List, 0, LVIR_ICON, &icon));
   EXPECT_GT(icon.bottom - icon.top, 0);
-  EXPECT_FALSE(GetRemoteItemRect(list_, 99, LVIR_ICON, &icon));
+  EXPECT_FALSE(GetRemoteItemRect(m_List, 99, LVIR_ICON, &icon));
 
   // A position written the way the sync writes Explorer's is what the next read sees.
-  SendMessageW(list_, LVM_SETITEMPOSITION, 1, PackPosition(333, 222));
+  SendMessageW(m_List, LVM_SETITEMPOSITION, 1, PackPosition(333, 222));
   table.clear();
-  ASSERT_TRUE(ReadListViewIcons(list_, ExplorerUsesWideItems(), table));
+  ASSERT_TRUE(ReadListViewIcons(m_List, ExplorerUsesWideItems(), table));
   EXPECT_EQ(333, table[L"Beta"].x);
   EXPECT_EQ(222, table[L"Beta"].y);
 }
@@ -279,14 +279,14 @@ TEST_F(RemoteListView, ReadsTextsAndPositions) {
 TEST_F(RemoteListView, MissingOrEmptyListViewsReadNothing) {
   IconTable table;
   EXPECT_FALSE(ReadListViewIcons(nullptr, true, table));
-  HWND gone = list_;
-  PostMessageW(host_, WM_CLOSE, 0, 0);
-  WaitForSingleObject(process_.hProcess, 10000);
+  HWND gone = m_List;
+  PostMessageW(m_Host, WM_CLOSE, 0, 0);
+  WaitForSingleObject(m_Process.hProcess, 10000);
   EXPECT_FALSE(ReadListViewIcons(gone, true, table));
   RECT r;
   EXPECT_FALSE(GetRemoteItemRect(gone, 0, LVIR_ICON, &r));
   EXPECT_TRUE(table.empty());
-  host_ = nullptr;
+  m_Host = nullptr;
 }
 
 TEST(TrayMenu, OnlyButtonUpOpensIt) {

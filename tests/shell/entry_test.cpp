@@ -28,35 +28,35 @@ class StandIn {
   explicit StandIn(const wchar_t* variant) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    report_ = std::wstring(temp) + L"tw_entry_desktop_" + variant + L".txt";
-    DeleteFileW(report_.c_str());
+    m_Report = std::wstring(temp) + L"tw_entry_desktop_" + variant + L".txt";
+    DeleteFileW(m_Report.c_str());
     std::wstring line = L"\"" + BinDir() + L"desktop_standin.exe\" --variant " + variant +
-                        L" --report \"" + report_ + L"\"";
+                        L" --report \"" + m_Report + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi_))
+                        &m_ProcessInfo))
       return;
     for (int i = 0; i < 600 && !ReadReport(); ++i) Sleep(100);
   }
   ~StandIn() {
-    if (!pi_.hProcess) return;
-    HANDLE f = CreateFileW((report_ + L".req").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    if (!m_ProcessInfo.hProcess) return;
+    HANDLE f = CreateFileW((m_Report + L".req").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            0, nullptr);
     DWORD written = 0;
     WriteFile(f, "quit", 4, &written, nullptr);
     CloseHandle(f);
-    if (WaitForSingleObject(pi_.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
-    DeleteFileW(report_.c_str());
+    if (WaitForSingleObject(m_ProcessInfo.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(m_ProcessInfo.hProcess, 1);
+    CloseHandle(m_ProcessInfo.hThread);
+    CloseHandle(m_ProcessInfo.hProcess);
+    DeleteFileW(m_Report.c_str());
   }
-  bool ready() const { return ready_; }
-  HWND view() const { return view_; }
+  bool ready() const { return m_Ready; }
+  HWND view() const { return m_View; }
 
  private:
   bool ReadReport() {
-    HANDLE f = CreateFileW(report_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    HANDLE f = CreateFileW(m_Report.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     std::string text(GetFileSize(f, nullptr), '\0');
@@ -68,15 +68,15 @@ class StandIn {
     if (at == std::string::npos) return false;
     unsigned long long value = 0;
     if (text.compare(at + 6, 4, "none") != 0) value = std::stoull(text.substr(at + 6), nullptr, 16);
-    view_ = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
-    ready_ = true;
+    m_View = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+    m_Ready = true;
     return true;
   }
 
-  std::wstring report_;
-  PROCESS_INFORMATION pi_{};
-  bool ready_ = false;
-  HWND view_ = nullptr;
+  std::wstring m_Report;
+  PROCESS_INFORMATION m_ProcessInfo{};
+  bool m_Ready = false;
+  HWND m_View = nullptr;
 };
 
 std::wstring ClassOf(HWND w) {
@@ -122,16 +122,16 @@ TEST(FrameTimer, DeadlineIsTwoIntervalsAheadOfTheClock) {
 class StopResume : public ::testing::Test {
  protected:
   void SetUp() override {
-    parent_ = CreateWindowW(L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                            nullptr, nullptr, nullptr);
-    main_ = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent_, nullptr,
-                          nullptr, nullptr);
-    sibling_ = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent_,
+    m_Parent = CreateWindowW(L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                              nullptr, nullptr, nullptr);
-    ASSERT_TRUE(parent_ && main_ && sibling_);
-    SetWindowPos(sibling_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ASSERT_EQ(GetWindow(main_, GW_HWNDPREV), sibling_);
-    g_App.mainWindow = g_MainWindow = main_;
+    m_Main = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, m_Parent, nullptr,
+                           nullptr, nullptr);
+    m_Sibling = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, m_Parent,
+                              nullptr, nullptr, nullptr);
+    ASSERT_TRUE(m_Parent && m_Main && m_Sibling);
+    SetWindowPos(m_Sibling, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(GetWindow(m_Main, GW_HWNDPREV), m_Sibling);
+    g_App.mainWindow = g_MainWindow = m_Main;
     ASSERT_EQ(OleInitialize(nullptr), S_OK);
     g_App.oleInitialized = true;
   }
@@ -139,7 +139,7 @@ class StopResume : public ::testing::Test {
     g_App.ShutdownOle();
     g_App.mainWindow = g_MainWindow = nullptr;
     while (fw::IsTimePaused() || fw::IsRenderingPaused()) fw::Pause(false, false);
-    DestroyWindow(parent_);
+    DestroyWindow(m_Parent);
   }
   // Whether OLE is still initialised on this thread (without changing that).
   static bool OleIsUp() {
@@ -147,34 +147,34 @@ class StopResume : public ::testing::Test {
     OleUninitialize();
     return hr == S_FALSE;
   }
-  HWND parent_ = nullptr, main_ = nullptr, sibling_ = nullptr;
+  HWND m_Parent = nullptr, m_Main = nullptr, m_Sibling = nullptr;
 };
 
 TEST_F(StopResume, StoppedPlayerStaysHiddenAndKeepsOle) {
   SuspendPlayer();
-  EXPECT_FALSE(IsWindowVisible(main_));
+  EXPECT_FALSE(IsWindowVisible(m_Main));
   EXPECT_TRUE(IsPlayerSuspended());
   const double frozen = GetTimeSeconds();
   for (int i = 0; i < 3; ++i) TickFrame();  // as the window timer goes on ticking
-  EXPECT_FALSE(IsWindowVisible(main_));
-  EXPECT_EQ(GetWindow(main_, GW_HWNDPREV), sibling_);  // not raised while stopped
+  EXPECT_FALSE(IsWindowVisible(m_Main));
+  EXPECT_EQ(GetWindow(m_Main, GW_HWNDPREV), m_Sibling);  // not raised while stopped
   EXPECT_EQ(GetTimeSeconds(), frozen);
   // The icon layer's shell view lives on while stopped, so OLE must too.
   EXPECT_TRUE(g_App.oleInitialized);
   EXPECT_TRUE(OleIsUp());
 
   ResumePlayer();
-  EXPECT_TRUE(IsWindowVisible(main_));
+  EXPECT_TRUE(IsWindowVisible(m_Main));
   EXPECT_FALSE(IsPlayerSuspended());
   TickFrame();
-  EXPECT_EQ(GetWindow(main_, GW_HWNDPREV), nullptr);  // back on top of its siblings
+  EXPECT_EQ(GetWindow(m_Main, GW_HWNDPREV), nullptr);  // back on top of its siblings
 }
 
 TEST_F(StopResume, TwoStopsNeedTwoResumesForTheClock) {
   SuspendPlayer();
   SuspendPlayer();
   ResumePlayer();
-  EXPECT_TRUE(IsWindowVisible(main_));  // each resume shows the window
+  EXPECT_TRUE(IsWindowVisible(m_Main));  // each resume shows the window
   EXPECT_TRUE(fw::IsTimePaused());
   ResumePlayer();
   EXPECT_FALSE(fw::IsTimePaused());

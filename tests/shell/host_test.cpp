@@ -130,40 +130,40 @@ class HostDevice : public ::testing::Test {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"HostTestWnd";
     RegisterClassW(&wc);
-    window_ = CreateWindowW(L"HostTestWnd", L"host", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr,
-                            wc.hInstance, nullptr);
-    ASSERT_NE(window_, nullptr);
-    host_ = new DesktopRenderHost(true);
-    ASSERT_TRUE(host_->Init(window_));
-    host_->SetSceneRoot(std::unique_ptr<SceneRoot>(new RecordingRoot(&calls_)));
+    m_Window = CreateWindowW(L"HostTestWnd", L"host", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    ASSERT_NE(m_Window, nullptr);
+    m_Host = new DesktopRenderHost(true);
+    ASSERT_TRUE(m_Host->Init(m_Window));
+    m_Host->SetSceneRoot(std::unique_ptr<SceneRoot>(new RecordingRoot(&m_Calls)));
   }
   void TearDown() override {
-    delete host_;
+    delete m_Host;
     fw::Shutdown();
     g_Device = nullptr;
-    DestroyWindow(window_);
+    DestroyWindow(m_Window);
   }
   std::string Calls() {
     std::string s;
-    for (const auto& c : calls_) s += (s.empty() ? "" : ",") + c;
-    calls_.clear();
+    for (const auto& c : m_Calls) s += (s.empty() ? "" : ",") + c;
+    m_Calls.clear();
     return s;
   }
-  HWND window_ = nullptr;
-  DesktopRenderHost* host_ = nullptr;
-  std::vector<std::string> calls_;
+  HWND m_Window = nullptr;
+  DesktopRenderHost* m_Host = nullptr;
+  std::vector<std::string> m_Calls;
 };
 
 TEST_F(HostDevice, CreatesTheDeviceAtTwiceTheWindowWithAnIconTexture) {
   ASSERT_NE(g_Device, nullptr);
-  EXPECT_EQ(g_RenderHost, host_);
+  EXPECT_EQ(g_RenderHost, m_Host);
   EXPECT_EQ(g_RenderScale, 2.0f);
   const D3DSURFACE_DESC* bb = fw::GetBackBufferSurfaceDesc();
   EXPECT_EQ(bb->Width, UINT(2 * kW));
   EXPECT_EQ(bb->Height, UINT(2 * kH));
-  ASSERT_NE(host_->GetIconTexture(), nullptr);
+  ASSERT_NE(m_Host->GetIconTexture(), nullptr);
   D3DSURFACE_DESC icon{};
-  host_->GetIconTexture()->GetLevelDesc(0, &icon);
+  m_Host->GetIconTexture()->GetLevelDesc(0, &icon);
   EXPECT_EQ(icon.Width, UINT(kW));
   EXPECT_EQ(icon.Height, UINT(kH));
   EXPECT_EQ(icon.Usage & D3DUSAGE_DYNAMIC, DWORD(D3DUSAGE_DYNAMIC));
@@ -179,16 +179,16 @@ TEST_F(HostDevice, FrameUpdatesRendersAndDrawsIconsWithTheChosenFilter) {
   g_Device->GetSamplerState(0, D3DSAMP_MAGFILTER, &filter);
   EXPECT_EQ(filter, DWORD(D3DTEXF_LINEAR));
 
-  host_->SetIconFilter(D3DTEXF_ANISOTROPIC);
+  m_Host->SetIconFilter(D3DTEXF_ANISOTROPIC);
   fw::Render3DEnvironment();
   EXPECT_EQ(Calls(), "update,render,icons3");
 
-  host_->SetIconsShown(false);
+  m_Host->SetIconsShown(false);
   fw::Render3DEnvironment();
   EXPECT_EQ(Calls(), "update,render");
 
-  host_->DeleteSceneRoot();
-  EXPECT_EQ(host_->RenderFrame(), E_FAIL);
+  m_Host->DeleteSceneRoot();
+  EXPECT_EQ(m_Host->RenderFrame(), E_FAIL);
 }
 
 // The colour at the middle of the back buffer, read back.
@@ -215,10 +215,10 @@ DWORD BackBufferCentre() {
 }
 
 TEST_F(HostDevice, WithoutASceneTheFrameIsBlack) {
-  host_->DeleteSceneRoot();  // as after a stop request
+  m_Host->DeleteSceneRoot();  // as after a stop request
   g_Device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(200, 30, 30), 1.0f, 0);
   ASSERT_EQ(BackBufferCentre(), 0xC81E1Eu);
-  EXPECT_EQ(host_->RenderFrame(), E_FAIL);
+  EXPECT_EQ(m_Host->RenderFrame(), E_FAIL);
   EXPECT_EQ(BackBufferCentre(), 0u);
   EXPECT_EQ(Calls(), "");
 }
@@ -231,7 +231,7 @@ TEST_F(HostDevice, LostDeviceReleasesAndRestoresTheIconTexture) {
   fw::Render3DEnvironment();
   EXPECT_EQ(Calls(), "lost,reset,update,render,icons1");
   EXPECT_EQ(g_Device->TestCooperativeLevel(), D3D_OK);
-  EXPECT_NE(host_->GetIconTexture(), nullptr);
+  EXPECT_NE(m_Host->GetIconTexture(), nullptr);
 }
 
 TEST_F(HostDevice, RefusesDevicesWithoutBumpMapping) {

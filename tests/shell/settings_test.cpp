@@ -16,59 +16,59 @@ namespace {
 class RegistryValueGuard {
  public:
   RegistryValueGuard(HKEY root, std::wstring path, const wchar_t* name)
-      : root_(root), path_(std::move(path)), name_(name ? name : L""), hasName_(name != nullptr) {
+      : m_Root(root), m_Path(std::move(path)), m_Name(name ? name : L""), m_HasName(name != nullptr) {
     // Remember which keys on the path are missing now, deepest last.
     std::wstring sofar;
     size_t start = 0;
-    while (start < path_.size()) {
-      size_t end = path_.find(L'\\', start);
-      if (end == std::wstring::npos) end = path_.size();
+    while (start < m_Path.size()) {
+      size_t end = m_Path.find(L'\\', start);
+      if (end == std::wstring::npos) end = m_Path.size();
       if (end > start) {
-        sofar = path_.substr(0, end);
+        sofar = m_Path.substr(0, end);
         HKEY k = nullptr;
-        if (RegOpenKeyExW(root_, sofar.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS)
+        if (RegOpenKeyExW(m_Root, sofar.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS)
           RegCloseKey(k);
         else
-          missingKeys_.push_back(sofar);
+          m_MissingKeys.push_back(sofar);
       }
       start = end + 1;
     }
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExW(m_Root, m_Path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
     DWORD size = 0;
-    if (RegQueryValueExW(key, ValueName(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
-      data_.resize(size);
-      RegQueryValueExW(key, ValueName(), nullptr, &type_, data_.empty() ? nullptr : data_.data(),
+    if (RegQueryValueExW(key, ValueName(), nullptr, &m_Type, nullptr, &size) == ERROR_SUCCESS) {
+      m_Data.resize(size);
+      RegQueryValueExW(key, ValueName(), nullptr, &m_Type, m_Data.empty() ? nullptr : m_Data.data(),
                        &size);
-      existed_ = true;
+      m_Existed = true;
     }
     RegCloseKey(key);
   }
 
   ~RegistryValueGuard() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-      if (existed_)
-        RegSetValueExW(key, ValueName(), 0, type_, data_.empty() ? nullptr : data_.data(),
-                       DWORD(data_.size()));
+    if (RegOpenKeyExW(m_Root, m_Path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      if (m_Existed)
+        RegSetValueExW(key, ValueName(), 0, m_Type, m_Data.empty() ? nullptr : m_Data.data(),
+                       DWORD(m_Data.size()));
       else
         RegDeleteValueW(key, ValueName());
       RegCloseKey(key);
     }
-    for (auto it = missingKeys_.rbegin(); it != missingKeys_.rend(); ++it)
-      RegDeleteTreeW(root_, it->c_str()), RegDeleteKeyW(root_, it->c_str());
+    for (auto it = m_MissingKeys.rbegin(); it != m_MissingKeys.rend(); ++it)
+      RegDeleteTreeW(m_Root, it->c_str()), RegDeleteKeyW(m_Root, it->c_str());
   }
 
-  const wchar_t* ValueName() const { return hasName_ ? name_.c_str() : nullptr; }
+  const wchar_t* ValueName() const { return m_HasName ? m_Name.c_str() : nullptr; }
 
  private:
-  HKEY root_;
-  std::wstring path_, name_;
-  bool hasName_;
-  bool existed_ = false;
-  DWORD type_ = 0;
-  std::vector<BYTE> data_;
-  std::vector<std::wstring> missingKeys_;
+  HKEY m_Root;
+  std::wstring m_Path, m_Name;
+  bool m_HasName;
+  bool m_Existed = false;
+  DWORD m_Type = 0;
+  std::vector<BYTE> m_Data;
+  std::vector<std::wstring> m_MissingKeys;
 };
 
 void SetRaw(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type,
@@ -123,14 +123,14 @@ class SettingsRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const wchar_t* name : kAllSettings) {
-      guards_.emplace_back(new RegistryValueGuard(HKEY_CURRENT_USER, kSettingsKeyPath, name));
+      m_Guards.emplace_back(new RegistryValueGuard(HKEY_CURRENT_USER, kSettingsKeyPath, name));
       DeleteValue(HKEY_CURRENT_USER, kSettingsKeyPath, name);
     }
   }
   void TearDown() override {
-    for (auto* g : guards_) delete g;
+    for (auto* g : m_Guards) delete g;
   }
-  std::vector<RegistryValueGuard*> guards_;
+  std::vector<RegistryValueGuard*> m_Guards;
 };
 
 // ---- Settings --------------------------------------------------------------------------
@@ -256,7 +256,7 @@ TEST(FrameInterval, FollowsTheFormulaWithoutOverflow) {
 class AutorunRegistry : public ::testing::Test {
  protected:
   void SetUp() override { DeleteValue(HKEY_CURRENT_USER, kRunKeyPath, kAutorunValue); }
-  RegistryValueGuard guard_{HKEY_CURRENT_USER, kRunKeyPath, kAutorunValue};
+  RegistryValueGuard m_Guard{HKEY_CURRENT_USER, kRunKeyPath, kAutorunValue};
 };
 
 TEST_F(AutorunRegistry, ValueIsTheQuotedPathAndDashDWithItsTerminator) {
@@ -342,15 +342,15 @@ class BrowserRegistry : public ::testing::Test {
     GetModuleFileNameW(nullptr, exe, MAX_PATH * 4);
     std::wstring dir = exe;
     dir.resize(dir.rfind(L'\\') + 1);
-    recorder_ = dir + L"url_recorder.exe";
+    m_Recorder = dir + L"url_recorder.exe";
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    record_ = std::wstring(temp) + L"tw_url_record.txt";
-    DeleteFileW(record_.c_str());
-    SetEnvironmentVariableW(L"TW_RECORD_FILE", record_.c_str());
+    m_Record = std::wstring(temp) + L"tw_url_record.txt";
+    DeleteFileW(m_Record.c_str());
+    SetEnvironmentVariableW(L"TW_RECORD_FILE", m_Record.c_str());
   }
   void TearDown() override {
-    DeleteFileW(record_.c_str());
+    DeleteFileW(m_Record.c_str());
     SetEnvironmentVariableW(L"TW_RECORD_FILE", nullptr);
   }
 
@@ -362,14 +362,14 @@ class BrowserRegistry : public ::testing::Test {
   // The recorded command line, waiting for the recorder to finish (60 s at most).
   std::wstring Recorded() {
     for (int i = 0; i < 600; ++i) {
-      HANDLE f = CreateFileW(record_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+      HANDLE f = CreateFileW(m_Record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, 0, nullptr);
       if (f != INVALID_HANDLE_VALUE) {
         std::wstring text(GetFileSize(f, nullptr) / sizeof(wchar_t), L'\0');
         DWORD got = 0;
         ReadFile(f, text.data(), DWORD(text.size() * sizeof(wchar_t)), &got, nullptr);
         CloseHandle(f);
-        DeleteFileW(record_.c_str());
+        DeleteFileW(m_Record.c_str());
         return text;
       }
       Sleep(100);
@@ -377,8 +377,8 @@ class BrowserRegistry : public ::testing::Test {
     return L"(nothing recorded)";
   }
 
-  RegistryValueGuard guard_{HKEY_CLASSES_ROOT, kBrowserCommandKey, nullptr};
-  std::wstring recorder_, record_;
+  RegistryValueGuard m_Guard{HKEY_CLASSES_ROOT, kBrowserCommandKey, nullptr};
+  std::wstring m_Recorder, m_Record;
 };
 
 TEST_F(BrowserRegistry, StartsTheRegisteredBrowserWithTheAddress) {
@@ -388,10 +388,10 @@ TEST_F(BrowserRegistry, StartsTheRegisteredBrowserWithTheAddress) {
     std::wstring command;
     std::wstring line;
   } cases[] = {
-      {"quoted placeholder", L"\"" + recorder_ + L"\" \"%1\"",
-       L"\"" + recorder_ + L"\" \"" + url + L"\""},
-      {"no placeholder", L"\"" + recorder_ + L"\" --new-window",
-       L"\"" + recorder_ + L"\" --new-window " + url},
+      {"quoted placeholder", L"\"" + m_Recorder + L"\" \"%1\"",
+       L"\"" + m_Recorder + L"\" \"" + url + L"\""},
+      {"no placeholder", L"\"" + m_Recorder + L"\" --new-window",
+       L"\"" + m_Recorder + L"\" --new-window " + url},
   };
   for (const auto& c : cases) {
     SetBrowserCommand(c.command);

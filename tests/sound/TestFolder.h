@@ -11,20 +11,20 @@
 class TestFolder {
 public:
   explicit TestFolder(const std::wstring& tag) {
-    path_ = GetTempFolder() + L"tw_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    m_Path = GetTempFolder() + L"tw_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     Wipe();
-    CreateDirectoryW(path_.c_str(), nullptr);
+    CreateDirectoryW(m_Path.c_str(), nullptr);
   }
   ~TestFolder() { Wipe(); }
   TestFolder(const TestFolder&) = delete;
   TestFolder& operator=(const TestFolder&) = delete;
 
-  const std::wstring& Path() const { return path_; }
+  const std::wstring& Path() const { return m_Path; }
 
   std::vector<std::wstring> Files() const {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((path_ + L"*").c_str(), &found);
+    HANDLE find = FindFirstFileW((m_Path + L"*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
@@ -54,8 +54,8 @@ public:
 
 private:
   void Wipe() {
-    for (const std::wstring& name : Files()) DeleteFileW((path_ + name).c_str());
-    RemoveDirectoryW(path_.c_str());
+    for (const std::wstring& name : Files()) DeleteFileW((m_Path + name).c_str());
+    RemoveDirectoryW(m_Path.c_str());
   }
-  std::wstring path_;
+  std::wstring m_Path;
 };

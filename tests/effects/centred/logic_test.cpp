@@ -24,8 +24,8 @@ constexpr float kTol = 1e-4f;
 class CentredLogic : public testing::Test {
 protected:
   void SetUp() override {
-    savedW_ = g_ScreenLayout.pictureWidth;
-    savedH_ = g_ScreenLayout.pictureHeight;
+    m_SavedW = g_ScreenLayout.pictureWidth;
+    m_SavedH = g_ScreenLayout.pictureHeight;
     g_ScreenLayout.pictureWidth = 800;
     g_ScreenLayout.pictureHeight = 600;
     g_StageView = new DS_StageView();
@@ -35,32 +35,32 @@ protected:
   void TearDown() override {
     delete g_StageView;
     g_StageView = nullptr;
-    g_ScreenLayout.pictureWidth = savedW_;
-    g_ScreenLayout.pictureHeight = savedH_;
+    g_ScreenLayout.pictureWidth = m_SavedW;
+    g_ScreenLayout.pictureHeight = m_SavedH;
   }
 
   // The description at effect time t, rendered through the double into the layer.
   void RenderAt(DS_FX_Constructor& d, float t) {
-    effect_.Clear();
-    layer_.Clear();
-    d.m_Effect.Assign(&effect_);
+    m_Effect.Clear();
+    m_Layer.Clear();
+    d.m_Effect.Assign(&m_Effect);
     d.m_Speed.ResetClock(t);
     d.UpdateFrame(0.0f);  // a step of no length: the clock stays at t
-    d.Render(layer_);
+    d.Render(m_Layer);
     d.m_Effect.Reset();
   }
 
   void ExpectValues(const char* name, const std::vector<float>& want, float tolerance = kTol) {
-    const std::vector<float> got = effect_.Values(name);
+    const std::vector<float> got = m_Effect.Values(name);
     ASSERT_EQ(got.size(), want.size()) << name;
     for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << name << "[" << i << "]";
   }
 
-  tw_test::LoggingEffect effect_;
-  tw_test::RecordingRender layer_{800, 600};
+  tw_test::LoggingEffect m_Effect;
+  tw_test::RecordingRender m_Layer{800, 600};
 
 private:
-  UINT savedW_ = 0, savedH_ = 0;
+  UINT m_SavedW = 0, m_SavedH = 0;
 };
 
 // Alpha 0.5: one interval of the looped time 0..10 s that fades out over its whole length,
@@ -188,11 +188,11 @@ TEST_F(CentredLogic, ExpandPassesItsCentreOverTheLayoutPictureAndDrawsTheWholePi
     RenderAt(d, 1.0f);
     ExpectValues("center", {0.25f, 0.75f});
     ExpectValues("Scale", {0.6667f, 0.5f});  // ((800 / 600) / 2, 1 / 2)
-    EXPECT_EQ(effect_.technique, mode ? "MainFX" : "Main");
-    EXPECT_TRUE(effect_.textureOf.count("Mask"));
-    EXPECT_TRUE(effect_.textureOf.count("Background"));
-    EXPECT_EQ(layer_.Sequence(), "Draw");
-    EXPECT_EQ(layer_.calls[0].effect, &effect_);
+    EXPECT_EQ(m_Effect.technique, mode ? "MainFX" : "Main");
+    EXPECT_TRUE(m_Effect.textureOf.count("Mask"));
+    EXPECT_TRUE(m_Effect.textureOf.count("Background"));
+    EXPECT_EQ(m_Layer.Sequence(), "Draw");
+    EXPECT_EQ(m_Layer.calls[0].effect, &m_Effect);
   }
 }
 
@@ -233,21 +233,21 @@ TEST_F(CentredLogic, RadialWavePassesItsRingsShapeAndTime) {
     ExpectValues("time", {c.time}, 1e-5f);
     ExpectValues("center", {0.75f, 0.25f});
     ExpectValues("Scale", {1.3333f, 1.0f});
-    EXPECT_EQ(layer_.Sequence(), "Draw");
+    EXPECT_EQ(m_Layer.Sequence(), "Draw");
   }
 }
 
 TEST_F(CentredLogic, RadialWaveTimeFallsAsTheEffectTimeGrowsUnlessOutward) {
   DS_RadialWaveFX d;
   RenderAt(d, 1.0f);
-  const float early = effect_.Values("time").at(0);
+  const float early = m_Effect.Values("time").at(0);
   RenderAt(d, 2.0f);
-  EXPECT_LT(effect_.Values("time").at(0), early);
+  EXPECT_LT(m_Effect.Values("time").at(0), early);
   d.m_Outward.Store(1);
   RenderAt(d, 1.0f);
-  const float outwardEarly = effect_.Values("time").at(0);
+  const float outwardEarly = m_Effect.Values("time").at(0);
   RenderAt(d, 2.0f);
-  EXPECT_GT(effect_.Values("time").at(0), outwardEarly);
+  EXPECT_GT(m_Effect.Values("time").at(0), outwardEarly);
 }
 
 // A picture or layout of no size, or a background scale of 0 at a picture of no width,
@@ -255,18 +255,18 @@ TEST_F(CentredLogic, RadialWaveTimeFallsAsTheEffectTimeGrowsUnlessOutward) {
 TEST_F(CentredLogic, RadialWaveAndExpandPassFiniteValuesForPicturesOfNoSize) {
   g_ScreenLayout.pictureWidth = 0;
   g_ScreenLayout.pictureHeight = 0;
-  layer_.width = 0;
+  m_Layer.width = 0;
   DS_RadialWaveFX wave;
   wave.m_Centre.Store(D3DXVECTOR3(30.0f, 20.0f, 0.0f));
   RenderAt(wave, 1.0f);
   for (const char* name : {"bg_scale_factor", "center", "frequency", "amplitude", "time", "Scale"}) {
-    for (float v : effect_.Values(name)) EXPECT_TRUE(std::isfinite(v)) << name;
+    for (float v : m_Effect.Values(name)) EXPECT_TRUE(std::isfinite(v)) << name;
   }
-  EXPECT_EQ(layer_.Sequence(), "Draw");
+  EXPECT_EQ(m_Layer.Sequence(), "Draw");
   DS_ExpandFX expand;
   expand.m_Centre.Store(D3DXVECTOR3(30.0f, 20.0f, 0.0f));
   RenderAt(expand, 1.0f);
-  for (float v : effect_.Values("center")) EXPECT_TRUE(std::isfinite(v));
+  for (float v : m_Effect.Values("center")) EXPECT_TRUE(std::isfinite(v));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -305,7 +305,7 @@ TEST_F(CentredLogic, RotationTransformTurnsBySqueezesByZoomAndTiltsByAngle) {
     d.m_Reverse.Store(k.reverse);
     RenderAt(d, r);
     ExpectValues("coord_transf", {k.m[0], k.m[1], k.m[2], k.m[3]});
-    EXPECT_EQ(layer_.Sequence(), "Draw");
+    EXPECT_EQ(m_Layer.Sequence(), "Draw");
   }
 }
 
@@ -374,8 +374,8 @@ TEST_F(CentredLogic, BendAngleSwingsBetweenItsExtremes) {
   float low = 1.0f, high = -1.0f;
   for (int i = 0; i <= 64; ++i) {
     RenderAt(d, 2.0f * kPi * float(i) / 64.0f);
-    low = std::fmin(low, effect_.Values("Angle").at(0));
-    high = std::fmax(high, effect_.Values("Angle").at(0));
+    low = std::fmin(low, m_Effect.Values("Angle").at(0));
+    high = std::fmax(high, m_Effect.Values("Angle").at(0));
   }
   EXPECT_NEAR(low, 0.0f, kTol);
   EXPECT_NEAR(high, 0.2f, kTol);
@@ -415,16 +415,16 @@ TEST_F(CentredLogic, BendPassesItsCentreOverTheStagePictureAndDrawsItsRegion) {
   ExpectValues("Bend", {1.5f});
   ExpectValues("Center", {0.5f, 0.5f});
   ExpectValues("Scale", {0.6667f, 0.5f, 1.5f, 2.0f});  // (a / s, 1 / s, s / a, s), a = 4 / 3
-  EXPECT_EQ(effect_.technique, "MainFX");
-  EXPECT_TRUE(effect_.textureOf.count("Mask"));
-  EXPECT_TRUE(effect_.textureOf.count("Background"));
-  EXPECT_EQ(layer_.Sequence(), "Draw");  // technique mode 1: the whole picture quad
+  EXPECT_EQ(m_Effect.technique, "MainFX");
+  EXPECT_TRUE(m_Effect.textureOf.count("Mask"));
+  EXPECT_TRUE(m_Effect.textureOf.count("Background"));
+  EXPECT_EQ(m_Layer.Sequence(), "Draw");  // technique mode 1: the whole picture quad
 
   // Technique mode 0 draws the region grid, which a description without a device lacks.
   d.m_TechniqueMode.Store(0);
   RenderAt(d, 1.0f);
-  EXPECT_EQ(effect_.technique, "Main");
-  EXPECT_EQ(layer_.Sequence(), "");
+  EXPECT_EQ(m_Effect.technique, "Main");
+  EXPECT_EQ(m_Layer.Sequence(), "");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -439,9 +439,9 @@ TEST_F(CentredLogic, AnEffectThatDidNotLoadDrawsNothing) {
   for (auto& d : all) {
     d->m_TechniqueMode.Store(1);
     d->UpdateFrame(0.1f);
-    layer_.Clear();
-    d->Render(layer_);
-    EXPECT_EQ(layer_.Sequence(), "");
+    m_Layer.Clear();
+    d->Render(m_Layer);
+    EXPECT_EQ(m_Layer.Sequence(), "");
   }
 }
 

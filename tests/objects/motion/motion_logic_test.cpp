@@ -25,18 +25,18 @@ using tw_test::CrtRand;
 class MotionLogic : public ::testing::Test {
 protected:
   void SetUp() override {
-    savedWidth_ = g_ScreenLayout.pictureWidth;
-    savedHeight_ = g_ScreenLayout.pictureHeight;
+    m_SavedWidth = g_ScreenLayout.pictureWidth;
+    m_SavedHeight = g_ScreenLayout.pictureHeight;
     g_ScreenLayout.pictureWidth = 640;
     g_ScreenLayout.pictureHeight = 480;
   }
   void TearDown() override {
-    g_ScreenLayout.pictureWidth = savedWidth_;
-    g_ScreenLayout.pictureHeight = savedHeight_;
+    g_ScreenLayout.pictureWidth = m_SavedWidth;
+    g_ScreenLayout.pictureHeight = m_SavedHeight;
   }
 
 private:
-  UINT savedWidth_ = 0, savedHeight_ = 0;
+  UINT m_SavedWidth = 0, m_SavedHeight = 0;
 };
 
 // A sprite made the way the sprite batch makes one: the record's own set-up (size factor

@@ -46,17 +46,17 @@ std::unique_ptr<T> ReadAs(const Fixture& f) {
 class MotionRecords : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = {g_ScreenLayout.pictureWidth, g_ScreenLayout.pictureHeight};
+    m_Saved = {g_ScreenLayout.pictureWidth, g_ScreenLayout.pictureHeight};
     g_ScreenLayout.pictureWidth = 640;
     g_ScreenLayout.pictureHeight = 480;
   }
   void TearDown() override {
-    g_ScreenLayout.pictureWidth = saved_[0];
-    g_ScreenLayout.pictureHeight = saved_[1];
+    g_ScreenLayout.pictureWidth = m_Saved[0];
+    g_ScreenLayout.pictureHeight = m_Saved[1];
   }
 
 private:
-  std::vector<UINT> saved_;
+  std::vector<UINT> m_Saved;
 };
 
 // The sprite part of every fixture (make_fixtures.py's SPRITE): read through the nesting of
