@@ -7,6 +7,8 @@
 #include "objects/sprites/SpriteGeometry.h"
 #include "objects/sprites/Swimmers.h"
 
+#include "tests/support/PictureSizeFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,22 +20,7 @@
 
 namespace {
 
-class MotionFrame : public ::testing::Test {
-protected:
-  void SetUp() override {
-    savedWidth_ = g_ScreenLayout.pictureWidth;
-    savedHeight_ = g_ScreenLayout.pictureHeight;
-    g_ScreenLayout.pictureWidth = 640;
-    g_ScreenLayout.pictureHeight = 480;
-  }
-  void TearDown() override {
-    g_ScreenLayout.pictureWidth = savedWidth_;
-    g_ScreenLayout.pictureHeight = savedHeight_;
-  }
-
-private:
-  UINT savedWidth_ = 0, savedHeight_ = 0;
-};
+using MotionFrame = tw_test::PictureSize640x480;
 
 // A flow whose sprites reach the sides often, each side with its own action: wrap with
 // fades (sprites of many phases, so many colours), bounce, and return after a delay (draws

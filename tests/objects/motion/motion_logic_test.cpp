@@ -8,6 +8,7 @@
 #include "objects/sprites/SpriteObjects.h"
 #include "objects/sprites/Swimmers.h"
 #include "tests/support/CrtRand.h"
+#include "tests/support/PictureSizeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,7 @@ namespace {
 
 using tw_test::CrtRand;
 
-class MotionLogic : public ::testing::Test {
-protected:
-  void SetUp() override {
-    m_SavedWidth = g_ScreenLayout.pictureWidth;
-    m_SavedHeight = g_ScreenLayout.pictureHeight;
-    g_ScreenLayout.pictureWidth = 640;
-    g_ScreenLayout.pictureHeight = 480;
-  }
-  void TearDown() override {
-    g_ScreenLayout.pictureWidth = m_SavedWidth;
-    g_ScreenLayout.pictureHeight = m_SavedHeight;
-  }
-
-private:
-  UINT m_SavedWidth = 0, m_SavedHeight = 0;
-};
+using MotionLogic = tw_test::PictureSize640x480;
 
 // A sprite made the way the sprite batch makes one: the record's own set-up (size factor
 // draw), its boundary reset (phase sign draw), then the system's InitSprite.

@@ -10,6 +10,7 @@
 
 #include "motion_fixtures.h"
 
+#include "tests/support/PictureSizeFixture.h"
 #include "tests/support/RecordRead.h"
 
 #include <gtest/gtest.h>
@@ -43,21 +44,7 @@ std::unique_ptr<T> ReadAs(const Fixture& f) {
   return std::unique_ptr<T>(typed);
 }
 
-class MotionRecords : public ::testing::Test {
-protected:
-  void SetUp() override {
-    m_Saved = {g_ScreenLayout.pictureWidth, g_ScreenLayout.pictureHeight};
-    g_ScreenLayout.pictureWidth = 640;
-    g_ScreenLayout.pictureHeight = 480;
-  }
-  void TearDown() override {
-    g_ScreenLayout.pictureWidth = m_Saved[0];
-    g_ScreenLayout.pictureHeight = m_Saved[1];
-  }
-
-private:
-  std::vector<UINT> m_Saved;
-};
+using MotionRecords = tw_test::PictureSize640x480;
 
 // The sprite part of every fixture (make_fixtures.py's SPRITE): read through the nesting of
 // each class, it lands in the same fields.
