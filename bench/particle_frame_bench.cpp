@@ -102,6 +102,25 @@ void FillBatches(DS_ParticlesObj& runtime, const ParticleList& particles, const 
   }
 }
 
+// The running generator with its batches: 100,000 particles emitted from the current seed,
+// kept at that count frame after frame, and plain memory for the batches (written once, so
+// that first writes to fresh pages weigh on no frame).
+struct BenchFrame {
+  BenchGenerator description;
+  DS_ParticlesObj runtime{description.Clone()};
+  BenchGenerator& generator = *static_cast<BenchGenerator*>(runtime.Generator());
+  std::vector<DX_V::PCT> plain = std::vector<DX_V::PCT>(kBatches * kMaxQuadsPerBuffer * 4, DX_V::PCT{});
+  const MediaColor colour{0x40C0FF, 10};
+
+  BenchFrame() { generator.Emit(kParticles, true); }
+  void Update(float dt) {
+    DS_ParticleGenerator::UpdateParticleList(generator.m_Live, dt);
+    generator.Emit(kParticles - generator.m_Live.size(), false);
+  }
+  // Into the device's batches, or into plain memory.
+  void Fill(bool plainMemory) { FillBatches(runtime, generator.m_Live, colour, plainMemory ? plain.data() : nullptr); }
+};
+
 // FNV-1a 64 over 8-byte words rather than single bytes, so that hashing the frames
 // takes well under a second.
 struct FrameHash {
@@ -121,20 +140,14 @@ struct FrameHash {
 // and every bound kept.
 unsigned long long HashFrames() {
   std::srand(7);
-  BenchGenerator description;
-  DS_ParticlesObj runtime(description.Clone());
-  auto& generator = *static_cast<BenchGenerator*>(runtime.Generator());
-  generator.Emit(kParticles, true);
-  std::vector<DX_V::PCT> plain(kBatches * kMaxQuadsPerBuffer * 4, DX_V::PCT{});
-  const MediaColor colour(0x40C0FF, 10);
+  BenchFrame frames;
   FrameHash hash;
   for (int frame = 0; frame < kHashFrames; ++frame) {
-    DS_ParticleGenerator::UpdateParticleList(generator.m_Live, 1.0f / 60.0f);
-    generator.Emit(kParticles - generator.m_Live.size(), false);
-    FillBatches(runtime, generator.m_Live, colour, plain.data());
+    frames.Update(1.0f / 60.0f);
+    frames.Fill(true);
     for (size_t b = 0; b < kBatches; ++b) {
-      const std::vector<DS_BoundsRect>& bounds = runtime.Bounds(b);
-      hash.Add(plain.data() + b * kMaxQuadsPerBuffer * 4, bounds.size() * 4 * sizeof(DX_V::PCT));
+      const std::vector<DS_BoundsRect>& bounds = frames.runtime.Bounds(b);
+      hash.Add(frames.plain.data() + b * kMaxQuadsPerBuffer * 4, bounds.size() * 4 * sizeof(DX_V::PCT));
       hash.Add(bounds.data(), bounds.size() * sizeof(DS_BoundsRect));
     }
   }
@@ -149,14 +162,7 @@ int main() {
   const bool haveDevice = device.Create(64, 64);
   g_Device = haveDevice ? device.device : nullptr;
 
-  BenchGenerator description;
-  DS_ParticlesObj runtime(description.Clone());
-  auto& generator = *static_cast<BenchGenerator*>(runtime.Generator());
-  generator.Emit(kParticles, true);
-  // Plain memory for the batches without a device: written once, so that first writes to
-  // fresh pages weigh on no frame.
-  std::vector<DX_V::PCT> plain(kBatches * kMaxQuadsPerBuffer * 4, DX_V::PCT{});
-  const MediaColor colour(0x40C0FF, 10);
+  BenchFrame frames;
 
   const size_t bytes = kParticles * 4 * sizeof(DX_V::PCT);
   std::vector<unsigned char> copySource(bytes, 0x5A), copyTarget(bytes, 0xA5);
@@ -165,13 +171,8 @@ int main() {
   std::vector<unsigned char> nodeSource(nodeBytes, 0x3C), nodeTarget(nodeBytes, 0xC3);
 
   const float dt = 1.0f / 60.0f;
-  auto update = [&]() {
-    DS_ParticleGenerator::UpdateParticleList(generator.m_Live, dt);
-    generator.Emit(kParticles - generator.m_Live.size(), false);
-  };
-  auto fill = [&]() {
-    FillBatches(runtime, generator.m_Live, colour, haveDevice ? nullptr : plain.data());
-  };
+  auto update = [&]() { frames.Update(dt); };
+  auto fill = [&]() { frames.Fill(!haveDevice); };
   // Warm up for longer than a particle lives: buffers made, pools filled, every lazy
   // allocation done, and the first particles' random ages replaced by the running
   // generator's order of births and deaths.
@@ -206,7 +207,7 @@ int main() {
   std::vector<double> plainTimes;
   for (int i = 0; i < kFrames; ++i) {
     const double a = Now();
-    FillBatches(runtime, generator.m_Live, colour, plain.data());
+    frames.Fill(true);
     plainTimes.push_back(Now() - a);
   }
   for (int i = 0; i < kFrames; ++i) {
@@ -233,7 +234,7 @@ int main() {
   const double frame = Median(frameTimes) * 1000.0, copy = Median(copyTimes) * 1000.0;
   const double floorMs = Median(floorTimes) * 1000.0;
   std::printf("particles: %zu live in %zu batches (at most %u quads each), %zu vertex bytes per frame\n",
-              generator.m_Live.size(), kBatches, kMaxQuadsPerBuffer, bytes);
+              frames.generator.m_Live.size(), kBatches, kMaxQuadsPerBuffer, bytes);
   std::printf("batches: %s\n", haveDevice ? "managed vertex buffers on a device" : "plain memory (no device)");
   std::printf("update + batch fill: %.3f ms per frame (median of %d)\n", frame, kFrames);
   std::printf("memcpy of the same bytes: %.3f ms\n", copy);

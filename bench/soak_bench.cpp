@@ -37,6 +37,7 @@
 #include "platform/framework/FrameClock.h"
 #include "sound/DS_Sound.h"
 #include "sound/MediaGraph.h"
+#include "tests/support/HostGlobals.h"
 
 #include <windows.h>
 #include <d3d9.h>
@@ -323,12 +324,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no Direct3D device could be made\n");
     return 1;
   }
-  g_Device = dev.device;
-  // What the host holds before the document: the stage view and its texture cache.
-  std::unique_ptr<DS_StageView> stageView(new DS_StageView());
-  g_StageView = stageView.get();
-  std::unique_ptr<DS_TextureCache> hostCache(new DS_TextureCache());
-  g_TextureCache = hostCache.get();
+  tw_test::HostGlobals globals;
+  globals.Set(dev.device);
   g_Device->SetRenderState(D3DRS_COLORWRITEENABLE,
                            D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE);
 
@@ -631,12 +628,6 @@ int main(int argc, char** argv) {
 
   SetClockTimeSource(nullptr);
   show.reset();
-  delete g_DocResManager;
-  g_DocResManager = nullptr;
-  hostCache.reset();
-  g_TextureCache = nullptr;
-  stageView.reset();
-  g_StageView = nullptr;
-  g_Device = nullptr;
+  globals.Clear();
   return 0;
 }

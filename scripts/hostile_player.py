@@ -459,30 +459,29 @@ def drive(player, last_slide, log, log_path):
 def close(player, log, log_path, outcome, detail):
     code, out = twctl("close")
     log("close: %s" % out)
+    failure = exit_failure(player, log, log_path, 0, "WM_CLOSE")
+    return failure or (outcome, detail, False)
+
+
+def exit_failure(player, log, log_path, expected_code, after):
+    """The failure when the player does not end with expected_code soon after `after`."""
     try:
         player.wait(CLOSE_DEADLINE)
     except subprocess.TimeoutExpired:
-        return "FAIL", "hang: no exit within %d s of WM_CLOSE" % CLOSE_DEADLINE, \
-            hung(log, "no exit after WM_CLOSE")
-    fault, platform = ended(player, log_path, log, 0)
+        return "FAIL", "hang: no exit within %d s of %s" % (CLOSE_DEADLINE, after), \
+            hung(log, "no exit after %s" % after)
+    fault, platform = ended(player, log_path, log, expected_code)
     if fault:
-        return "FAIL", "after WM_CLOSE: %s" % fault, platform
-    return outcome, detail, False
+        return "FAIL", "after %s: %s" % (after, fault), platform
+    return None
 
 
 def after_box(player, out, log, log_path):
     lines = dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
     if lines.get("caption") != BOX_CAPTION or lines.get("text") != BOX_TEXT:
         return "FAIL", "another box: %s" % out.replace("\n", " | "), False
-    try:
-        player.wait(CLOSE_DEADLINE)
-    except subprocess.TimeoutExpired:
-        return "FAIL", "hang: no exit within %d s of the box" % CLOSE_DEADLINE, \
-            hung(log, "no exit after the box")
-    fault, platform = ended(player, log_path, log, 1)
-    if fault:
-        return "FAIL", "after the box: %s" % fault, platform
-    return "box", "", False
+    failure = exit_failure(player, log, log_path, 1, "the box")
+    return failure or ("box", "", False)
 
 
 def run_variant(v, base, pristine, work, failed_dir, last_slide):

@@ -16,6 +16,7 @@
 #include "platform/ProcessMemory.h"
 #include "sound/DS_Sound.h"
 #include "sound/MediaGraph.h"
+#include "tests/support/HostGlobals.h"
 #include "tests/support/TestDevice.h"
 
 #include <windows.h>
@@ -209,7 +210,7 @@ public:
   ~ShowcaseHost() { Finish(); }
 
   bool Start(const std::string& document, std::string* error) {
-    if (g_Device || g_DocResManager || g_StageView || g_TextureCache) {
+    if (tw_test::HostGlobals::Taken()) {
       *error = "the device globals were already set";
       return false;
     }
@@ -217,11 +218,7 @@ public:
       *error = "no device: " + m_Device.error;
       return false;
     }
-    g_Device = m_Device.device;
-    m_StageView.reset(new DS_StageView());
-    g_StageView = m_StageView.get();
-    m_HostCache.reset(new DS_TextureCache());
-    g_TextureCache = m_HostCache.get();
+    m_Globals.Set(m_Device.device);
     try {
       m_Show.reset(LoadDocumentFromMemory(document.data(), document.size()));
     } catch (unsigned code) {
@@ -316,13 +313,7 @@ public:
     if (m_ReadSurface) m_ReadSurface->Release();
     m_ReadSurface = nullptr;
     m_Show.reset();
-    delete g_DocResManager;
-    g_DocResManager = nullptr;
-    m_HostCache.reset();
-    g_TextureCache = nullptr;
-    m_StageView.reset();
-    g_StageView = nullptr;
-    g_Device = nullptr;
+    m_Globals.Clear();
     IDirect3DDevice9* device = m_Device.device;
     m_Device.device = nullptr;
     const ULONG left = device->Release();
@@ -337,8 +328,7 @@ private:
   }
 
   tw_test::TestDevice m_Device;
-  std::unique_ptr<DS_StageView> m_StageView;
-  std::unique_ptr<DS_TextureCache> m_HostCache;
+  tw_test::HostGlobals m_Globals;
   std::unique_ptr<DS_SlideShow_Light> m_Show;
   double m_Time = 0.0;
   IDirect3DSurface9* m_ReadSurface = nullptr;

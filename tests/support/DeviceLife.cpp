@@ -7,6 +7,7 @@
 #include "layers/DS_SlideShow_Light.h"
 #include "layers/DocumentLoader.h"
 #include "layers/SceneDeviceCycle.h"
+#include "tests/support/HostGlobals.h"
 #include "tests/support/TestDevice.h"
 
 #include <cstdio>
@@ -97,7 +98,7 @@ DeviceLifeReport RunDeviceLife(const void* document, size_t size, const DeviceLi
   DeviceLifeReport report;
   report.width = options.width;
   report.height = options.height;
-  if (g_Device || g_DocResManager || g_StageView || g_TextureCache) {
+  if (HostGlobals::Taken()) {
     report.messages.push_back("the device globals were already set: the fixture owns them while it runs");
     return report;
   }
@@ -106,13 +107,8 @@ DeviceLifeReport RunDeviceLife(const void* document, size_t size, const DeviceLi
     report.messages.push_back("no device: " + dev.error);
     return report;
   }
-  g_Device = dev.device;
-  // What the player holds before the document: its stage view and the host's texture cache
-  // (which the document's store replaces while it lives).
-  std::unique_ptr<DS_StageView> stageView(new DS_StageView());
-  g_StageView = stageView.get();
-  std::unique_ptr<DS_TextureCache> hostCache(new DS_TextureCache());
-  g_TextureCache = hostCache.get();
+  HostGlobals globals;
+  globals.Set(dev.device);
 
   std::unique_ptr<DS_SlideShow_Light> show;
   try {
@@ -146,13 +142,7 @@ DeviceLifeReport RunDeviceLife(const void* document, size_t size, const DeviceLi
 
   // Everything the scene and the player hold goes; then nothing may be left on the device.
   show.reset();
-  delete g_DocResManager;
-  g_DocResManager = nullptr;
-  hostCache.reset();
-  g_TextureCache = nullptr;
-  stageView.reset();
-  g_StageView = nullptr;
-  g_Device = nullptr;
+  globals.Clear();
   IDirect3DDevice9* device = dev.device;
   dev.device = nullptr;
   report.referencesLeft = device->Release();

@@ -14,6 +14,7 @@
 #include "layers/DS_SlideShow_Light.h"
 #include "layers/DocumentLoader.h"
 #include "layers/SceneDeviceCycle.h"
+#include "tests/support/HostGlobals.h"
 #include "tests/support/TestDevice.h"
 
 #include <d3d9.h>
@@ -63,9 +64,7 @@ public:
       ADD_FAILURE() << m_Dev.error;
       return;
     }
-    g_Device = m_Dev.device;
-    g_StageView = m_StageView.get();
-    g_TextureCache = m_HostCache.get();
+    m_Globals.Set(m_Dev.device);
     try {
       m_Show.reset(LoadDocumentFromMemory(bytes, size));
     } catch (unsigned) {
@@ -80,13 +79,7 @@ public:
   }
   ~Scene() {
     m_Show.reset();
-    delete g_DocResManager;
-    g_DocResManager = nullptr;
-    m_HostCache.reset();
-    g_TextureCache = nullptr;
-    m_StageView.reset();
-    g_StageView = nullptr;
-    g_Device = nullptr;
+    m_Globals.Clear();
     if (IDirect3DDevice9* device = m_Dev.device) {
       m_Dev.device = nullptr;
       EXPECT_EQ(device->Release(), 0u) << "device objects leaked";
@@ -123,8 +116,7 @@ public:
 
 private:
   tw_test::TestDevice m_Dev;
-  std::unique_ptr<DS_StageView> m_StageView{new DS_StageView()};
-  std::unique_ptr<DS_TextureCache> m_HostCache{new DS_TextureCache()};
+  tw_test::HostGlobals m_Globals;
   std::unique_ptr<DS_SlideShow_Light> m_Show;
 };
 
