@@ -165,10 +165,8 @@ int main() {
   BenchFrame frames;
 
   const size_t bytes = kParticles * 4 * sizeof(DX_V::PCT);
-  std::vector<unsigned char> copySource(bytes, 0x5A), copyTarget(bytes, 0xA5);
   // The floor: the nodes the update reads and writes, the vertices the fill writes.
   const size_t nodeBytes = kParticles * kNodeBytes;
-  std::vector<unsigned char> nodeSource(nodeBytes, 0x3C), nodeTarget(nodeBytes, 0xC3);
 
   const float dt = 1.0f / 60.0f;
   auto update = [&]() { frames.Update(dt); };
@@ -182,11 +180,10 @@ int main() {
   }
 
   const int kFrames = 60;
-  std::vector<double> frameTimes, updateTimes, fillTimes, copyTimes;
+  std::vector<double> frameTimes, updateTimes, fillTimes;
   frameTimes.reserve(kFrames);
   updateTimes.reserve(kFrames);
   fillTimes.reserve(kFrames);
-  copyTimes.reserve(kFrames);
   const size_t chunksBefore = BlockPool::ChunkCount();
   g_Allocations = 0;
   g_CountingAllocations = true;
@@ -210,29 +207,12 @@ int main() {
     frames.Fill(true);
     plainTimes.push_back(Now() - a);
   }
-  for (int i = 0; i < kFrames; ++i) {
-    copySource[size_t(i)] ^= 1;  // the copy is not optimised away
-    const double a = Now();
-    std::memcpy(copyTarget.data(), copySource.data(), bytes);
-    copyTimes.push_back(Now() - a);
-  }
-  std::vector<double> floorTimes;
-  for (int i = 0; i < kFrames; ++i) {
-    copySource[size_t(i)] ^= 1;
-    nodeSource[size_t(i)] ^= 1;
-    const double a = Now();
-    std::memcpy(nodeTarget.data(), nodeSource.data(), nodeBytes);
-    std::memcpy(copyTarget.data(), copySource.data(), bytes);
-    floorTimes.push_back(Now() - a);
-  }
-  volatile unsigned char sink = copyTarget[size_t(kFrames) / 2] ^ nodeTarget[size_t(kFrames) / 2];
-  (void)sink;
+  const bench::CopyYardsticks copies = bench::MeasureCopies(bytes, nodeBytes, kFrames);
   // The same frames with a device or without one.
   g_Device = nullptr;
   const unsigned long long hash = HashFrames();
 
-  const double frame = Median(frameTimes) * 1000.0, copy = Median(copyTimes) * 1000.0;
-  const double floorMs = Median(floorTimes) * 1000.0;
+  const double frame = Median(frameTimes) * 1000.0, copy = copies.vertexCopy, floorMs = copies.floor;
   std::printf("particles: %zu live in %zu batches (at most %u quads each), %zu vertex bytes per frame\n",
               frames.generator.m_Live.size(), kBatches, kMaxQuadsPerBuffer, bytes);
   std::printf("batches: %s\n", haveDevice ? "managed vertex buffers on a device" : "plain memory (no device)");

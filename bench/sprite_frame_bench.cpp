@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -112,10 +111,8 @@ int main() {
   std::vector<System> systems = MakeSystems(kTotal);
 
   const size_t bytes = size_t(kTotal) * 4 * sizeof(DX_V::PCT);
-  std::vector<unsigned char> copySource(bytes, 0x5A), copyTarget(bytes, 0xA5);
   // The floor's other half: the records, which the update reads and writes.
   const size_t recordBytes = size_t(kTotal) * sizeof(DS_SpriteState);
-  std::vector<unsigned char> recordSource(recordBytes, 0x5A), recordTarget(recordBytes, 0xA5);
 
   float t = 0.0f;
   auto frame = [&]() {
@@ -126,7 +123,7 @@ int main() {
   for (int i = 0; i < 20; ++i) frame();
 
   const int kFrames = 60;
-  std::vector<double> frameTimes, copyTimes, floorTimes;
+  std::vector<double> frameTimes;
   frameTimes.reserve(kFrames);  // the measurement itself allocates nothing while it counts
   g_Allocations = 0;
   g_CountingAllocations = true;
@@ -149,25 +146,9 @@ int main() {
     updateTimes.push_back(b - a);
     fillTimes.push_back(Now() - b);
   }
-  for (int i = 0; i < kFrames; ++i) {
-    copySource[size_t(i)] ^= 1;  // the copy is not optimised away
-    const double a = Now();
-    std::memcpy(copyTarget.data(), copySource.data(), bytes);
-    copyTimes.push_back(Now() - a);
-  }
-  for (int i = 0; i < kFrames; ++i) {
-    copySource[size_t(i)] ^= 1;
-    recordSource[size_t(i)] ^= 1;
-    const double a = Now();
-    std::memcpy(recordTarget.data(), recordSource.data(), recordBytes);
-    std::memcpy(copyTarget.data(), copySource.data(), bytes);
-    floorTimes.push_back(Now() - a);
-  }
-  volatile unsigned char sink = copyTarget[size_t(kFrames) / 2] ^ recordTarget[size_t(kFrames) / 2];
-  (void)sink;
+  const bench::CopyYardsticks copies = bench::MeasureCopies(bytes, recordBytes, kFrames);
 
-  const double update = Median(frameTimes) * 1000.0, copy = Median(copyTimes) * 1000.0;
-  const double floorCopy = Median(floorTimes) * 1000.0;
+  const double update = Median(frameTimes) * 1000.0, copy = copies.vertexCopy, floorCopy = copies.floor;
   std::printf("sprites: %u in %zu systems (at most %u each), %zu vertex bytes per frame\n", kTotal, systems.size(),
               kMaxQuadsPerBuffer, bytes);
   std::printf("update + vertex fill: %.3f ms per frame (median of %d)\n", update, kFrames);

@@ -4,46 +4,33 @@
 #include "core/params/StoredParams.h"
 #include "layers/RecordHead.h"
 
+namespace {
+
+// The outside and the crossing test of each side, top, bottom, left and right.
+struct SideTests {
+  DS_BoundControl::Test outside;
+  DS_BoundControl::Test crossing;
+};
+constexpr SideTests kSideTests[4] = {
+    {&DS_SpriteState::IsOutsideTop, &DS_SpriteState::CrossesTopEdge},
+    {&DS_SpriteState::IsOutsideBottom, &DS_SpriteState::CrossesBottomEdge},
+    {&DS_SpriteState::IsOutsideLeft, &DS_SpriteState::CrossesLeftEdge},
+    {&DS_SpriteState::IsOutsideRight, &DS_SpriteState::CrossesRightEdge},
+};
+
+bool IsSide(int side) { return side >= 0 && side < 4; }
+
+}  // namespace
+
 void DS_BoundControl::SetSide(int side) {
   m_Side = side;
-  switch (side) {
-    case 0:
-      m_OutsideTest = &DS_SpriteState::IsOutsideTop;
-      m_CrossingTest = &DS_SpriteState::CrossesTopEdge;
-      break;
-    case 1:
-      m_OutsideTest = &DS_SpriteState::IsOutsideBottom;
-      m_CrossingTest = &DS_SpriteState::CrossesBottomEdge;
-      break;
-    case 2:
-      m_OutsideTest = &DS_SpriteState::IsOutsideLeft;
-      m_CrossingTest = &DS_SpriteState::CrossesLeftEdge;
-      break;
-    case 3:
-      m_OutsideTest = &DS_SpriteState::IsOutsideRight;
-      m_CrossingTest = &DS_SpriteState::CrossesRightEdge;
-      break;
-    default:
-      m_OutsideTest = nullptr;
-      m_CrossingTest = nullptr;
-      break;
-  }
+  m_OutsideTest = IsSide(side) ? kSideTests[side].outside : nullptr;
+  m_CrossingTest = IsSide(side) ? kSideTests[side].crossing : nullptr;
 }
 
 bool DS_BoundControl::HasSideTests(int side) const {
-  if (m_Side != side) return false;
-  switch (side) {
-    case 0:
-      return m_OutsideTest == &DS_SpriteState::IsOutsideTop && m_CrossingTest == &DS_SpriteState::CrossesTopEdge;
-    case 1:
-      return m_OutsideTest == &DS_SpriteState::IsOutsideBottom && m_CrossingTest == &DS_SpriteState::CrossesBottomEdge;
-    case 2:
-      return m_OutsideTest == &DS_SpriteState::IsOutsideLeft && m_CrossingTest == &DS_SpriteState::CrossesLeftEdge;
-    case 3:
-      return m_OutsideTest == &DS_SpriteState::IsOutsideRight && m_CrossingTest == &DS_SpriteState::CrossesRightEdge;
-    default:
-      return false;
-  }
+  return m_Side == side && IsSide(side) && m_OutsideTest == kSideTests[side].outside &&
+         m_CrossingTest == kSideTests[side].crossing;
 }
 
 bool DS_BoundControl::Enter(DS_SpriteState& s, DS_ViewObjCtrl& d) {
