@@ -44,10 +44,11 @@ public:
   static constexpr std::uint32_t kMutatingBit = 1u << 17;
   // The glyph field has 8 bits; glyph 0 is the empty cell.
   static constexpr int kMaxGlyphs = 255;
-  // At most this many cells (quads). A cell size of 1 over a large picture would ask for
-  // millions of quads; 65,536 still gives cells of 8 pixels, about the smallest glyph that
-  // reads, over a 2560 x 1600 picture. Beyond it the cells grow until the grid fits.
-  static constexpr unsigned kMaxCells = 65536;
+  // At most this many cells (quads), so that a damaged cell size of 1 over a large picture
+  // cannot ask for millions of quads (some 300 bytes each with their buffers, and a walk
+  // over every cell each frame). 2^18 leaves every cell of 3 or more over 1920 x 1080 and
+  // of 6 or more over 3840 x 2160 as stored; only a smaller cell grows until the grid fits.
+  static constexpr unsigned kMaxCells = 1u << 18;
 
   struct ColumnState {
     std::int32_t length = 0;  // trail length still to write

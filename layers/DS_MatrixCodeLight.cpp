@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+static_assert(DS_QuadChunkList::kMaxQuads >= DS_GlyphRainGrid::kMaxCells, "every cell of the grid needs its quad");
+
 DS_REGISTER_LIGHT_READER(DS_MatrixCodeLight);
 
 namespace {

@@ -22,8 +22,8 @@ struct DS_QuadChunk : DS_IndexedMesh<DX_V::PCT> {
 class DS_QuadChunkList {
 public:
   static constexpr UINT kQuadsPerChunk = 16383;
-  // The most quads the list takes; the glyph grid never asks for more.
-  static constexpr UINT kMaxQuads = 65536;
+  // The most quads the list takes: the glyph grid's most cells, which it never exceeds.
+  static constexpr UINT kMaxQuads = 1u << 18;
 
   DS_QuadChunkList() : m_Chunks(1) {}
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
@@ -84,7 +85,28 @@ void DS_LightningGN::Regenerate() {
     plan.resize(first);
     for (unsigned i = 0; i < second; ++i) plan[unsigned(std::rand()) % first].plan.push_back(seconds[i]);
   }
-  BuildBolt(m_Start.Get(), m_End.Get(), m_Bolt, std::min(m_Subdivisions.Get(), kMaxSubdivisions), 1.0f, plan, 1.0f);
+  BuildBolt(m_Start.Get(), m_End.Get(), m_Bolt, StepsThatFit(m_Subdivisions.Get(), first, second, third), 1.0f, plan,
+            1.0f);
+}
+
+unsigned DS_LightningGN::StepsThatFit(unsigned stored, unsigned first, unsigned second, unsigned third) {
+  // Second-level forks grow only on first-level ones, third-level only on second-level.
+  if (first == 0) second = 0;
+  if (second == 0) third = 0;
+  // A bolt of s steps has 2^(s + 1) points after smoothing, so 2^(s + 1) - 1 segments and
+  // two caps in the core batch; a fork has one step fewer than its parent, none below 0.
+  const auto boltQuads = [](unsigned steps, unsigned fewer) -> std::uint64_t {
+    const unsigned s = steps > fewer ? steps - fewer : 0;
+    return (std::uint64_t(1) << (s + 1)) + 1;
+  };
+  const auto quads = [&](unsigned steps) {
+    return boltQuads(steps, 0) + first * boltQuads(steps, 1) + second * boltQuads(steps, 2) +
+           third * boltQuads(steps, 3);
+  };
+  // Beyond 13 steps the main bolt alone overflows, so the search starts there.
+  unsigned steps = std::min(stored, 13u);
+  while (steps > 0 && quads(steps) > kMaxQuadsPerBuffer) --steps;
+  return steps;
 }
 
 void DS_LightningGN::BuildBolt(const D3DXVECTOR3& a, const D3DXVECTOR3& b, BoltList& bolt, unsigned steps,

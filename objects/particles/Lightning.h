@@ -34,12 +34,14 @@ public:
   // at each bolt's ends, never drawn, whose rectangles count in the bounds.
   enum Batch : size_t { kCoreBatch = 0, kGlowBatch = 1, kEndBatch = 2, kBatchCount = 3 };
 
-  // The point count doubles with each subdivision step and every fork is a bolt of its
-  // own. With these caps a whole bolt stays under 8,000 points (512 on the main bolt,
-  // 16 forks of at most 256, 128 and 64 points on the three levels), so its quads fit one
-  // batch and a regeneration stays cheap whatever a document stores.
-  static constexpr unsigned kMaxSubdivisions = 8;
+  // A damaged count must not make a bolt whose quads overflow a batch's 16-bit indices:
+  // the point count doubles with each subdivision step, and every fork is a bolt of its
+  // own. Forks are capped per level, and the steps at the most whose worst case (no fork
+  // dropped) still fits one batch: 9 with 16 forks on every level, 12 without forks.
   static constexpr unsigned kMaxForksPerLevel = 16;
+  // The stored steps, or fewer when the core batch of a bolt with these forks (the plan's
+  // counts) would not fit one buffer.
+  static unsigned StepsThatFit(unsigned stored, unsigned first, unsigned second, unsigned third);
 
   DS_LightningGN();
   DS_LightningGN(const DS_LightningGN& other) = default;

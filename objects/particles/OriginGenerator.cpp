@@ -102,18 +102,16 @@ void DS_ParticleOriginGenerator::EmitParticles(float dt) {
   // A clock step that is not a number would stall the emission for good.
   if (!std::isfinite(m_EmissionTime)) m_EmissionTime = 0.0f;
   for (;;) {
-    // The time line's alpha is read anew for each particle.
+    // The time line's alpha is read anew for each particle. While it or the rate is 0 the
+    // interval is infinite: nothing is made and the time is kept, so that a smoke hidden
+    // through its warm-up spends that time as it fades in and shows a grown plume.
     const float perSecond = TimeLine().GetAlpha() * float(m_Rate.Get());
-    // While nothing can be emitted the time is not saved up: it would come out as a burst
-    // of particles the moment the alpha rises again.
-    if (!(perSecond > 0.0f) || !std::isfinite(perSecond)) {
-      m_EmissionTime = 0.0f;
-      break;
-    }
+    if (!(perSecond > 0.0f) || !std::isfinite(perSecond)) break;
     const float interval = 1.0f / perSecond;
     if (!(interval < m_EmissionTime)) break;
     if (m_Particles.size() >= kMaxParticlesPerList) {
-      // A full list keeps at most one interval in hand rather than a growing debt.
+      // No frame makes more particles than the list holds: a backlog worth more is cut to
+      // that, keeping one interval in hand rather than a growing debt.
       m_EmissionTime = interval;
       break;
     }

@@ -57,9 +57,9 @@ public:
   // := centre; no actions.
   virtual OriginParticle* CreateParticle();
   // Updates the origin particles (life -= dt, actions; removes the dead), then emits at
-  // the rate times the time line's alpha. The unspent emission time never exceeds one
-  // interval while nothing can be emitted, and no step makes more particles than the list
-  // has room for (kMaxParticlesPerList).
+  // the rate times the time line's alpha. Time gathered while nothing can be emitted is
+  // spent when the alpha rises; no step makes more particles than the list has room for
+  // (kMaxParticlesPerList), and a backlog beyond that is cut to one interval.
   void EmitParticles(float dt);
   void UpdateParticles(float dt);
 

@@ -330,11 +330,10 @@ void DS_RainConstructor::ReadFields(DS_IOF_Virtual& archive, unsigned) {
 
 void DS_RainConstructor::InitSprite(DS_SpriteState& s) {
   // A drop can respawn while a boundary control holds it (waiting out a delay); the new
-  // drop must not inherit that, or it would hang where it appeared.
+  // drop must not inherit that, or it would hang where it appeared. Its sideways timer
+  // runs on, so the sideways change draws rand when it always would.
   s.held = false;
-  s.entering = false;
   s.boundarySide = -1;
-  s.ClearTimers();
   DS_FlowConstructor::InitSprite(s);
   s.phase = RandomFloat(0.0f, 1.0f);
   ApplyOrientation(s);

@@ -210,4 +210,32 @@ TEST_F(MatrixCodeDeviceTest, ALargeGridSplitsIntoChunksThatAllDraw) {
   ExpectPixel(155, 80, kBlack, 0);
 }
 
+TEST_F(MatrixCodeDeviceTest, CellsOf6OverA3840x2160PictureKeepTheirSize) {
+  // 3840 / 6 + 1 = 641 columns, 2160 / 6 + 1 = 361 rows: 231,401 cells, in 14 chunks of
+  // 16383 and one of 2039. The picture is shrunk into the 160 x 100 target (x 1/24, 1/21.6).
+  StorePicture(L"test\\uhd.png", Solid(3840, 2160, 0xFF000000));
+  DS_MatrixCodeLight* layer = MakeMatrixLayer([](DS_MatrixCodeLight& l) {
+    l.PictureLink().StoreKey(L"test\\uhd.png", 1);
+    l.m_CellSize.Store(6);
+  });
+  ASSERT_EQ(layer->Grid().CellSize(), 6u);
+  ASSERT_EQ(layer->Grid().Columns(), 641u);
+  ASSERT_EQ(layer->Grid().Rows(), 361u);
+  ASSERT_EQ(layer->Chunks().Chunks().size(), 15u);
+  EXPECT_EQ(layer->Chunks().Chunks()[14].quads, 2039u);
+  // Bright glyphs over rows 340 to 360 and columns 580 to 640 (the last chunks): picture
+  // x 3477..3846, y 2037..2166 is target x 145..160, y 94..100.
+  for (unsigned r = 340; r < 361; ++r)
+    for (unsigned c = 580; c < 641; ++c) layer->Grid().Cell(c, r) = MakeCell(1, 1);
+  DrawFrame();
+  // Each glyph covers one cell of 6 x 6 picture pixels.
+  const DX_V::PCT* quad = layer->Chunks().QuadVertices(0);
+  ASSERT_NE(quad, nullptr);
+  EXPECT_FLOAT_EQ(quad[2].x - quad[0].x, 6.0f);
+  EXPECT_FLOAT_EQ(quad[0].y - quad[1].y, 6.0f);
+  ExpectPixel(155, 97, kHead, 2);
+  ExpectPixel(140, 97, kBlack, 0);
+  ExpectPixel(155, 90, kBlack, 0);
+}
+
 }  // namespace

@@ -122,9 +122,18 @@ TEST(GlyphRainGrid, SizeFollowsThePictureAndTheCellWithinTheCap) {
       {160, 100, 16, 11, 7, 16},
       {0, 0, 16, 1, 1, 16},        // no picture: one cell
       {10, 10, 0, 11, 11, 1},      // cell size 0 is taken as 1
-      // Cell size 1 would ask for 1921 x 1081 = 2,076,601 quads. The cell grows to the
-      // smallest that fits 65,536: 5 gives 385 x 217 = 83,545, 6 gives 321 x 181 = 58,101.
-      {1920, 1080, 1, 321, 181, 6},
+      // Cells an author may store keep their size: 3 over 1920 x 1080 is 641 x 361 =
+      // 231,401 cells, and so is 6 over 3840 x 2160; 8 to 11 there stay as they are.
+      {1920, 1080, 3, 641, 361, 3},
+      {3840, 2160, 6, 641, 361, 6},
+      {3840, 2160, 8, 481, 271, 8},
+      {3840, 2160, 11, 350, 197, 11},
+      // Smaller cells grow to the smallest that fits 2^18 = 262,144 cells. Cell size 1
+      // would ask for 1921 x 1081 = 2,076,601; 2 gives 961 x 541 = 519,901: both grow to 3.
+      {1920, 1080, 1, 641, 361, 3},
+      {1920, 1080, 2, 641, 361, 3},
+      // 5 over 3840 x 2160 gives 769 x 433 = 332,977: it grows to 6.
+      {3840, 2160, 5, 641, 361, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " cell " << c.cell);
@@ -150,7 +159,7 @@ TEST(QuadChunkList, CountsSplitIntoChunksOf16383WithoutAnEmptyOne) {
       {16383, {16383}},  // an exact multiple gets no extra empty chunk
       {32766, {16383, 16383}},
       {0, {0}},          // an empty list keeps one empty chunk
-      {70000, {16383, 16383, 16383, 16383, 4}},  // capped at 65,536
+      {70000, {16383, 16383, 16383, 16383, 4468}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quads);
@@ -159,8 +168,15 @@ TEST(QuadChunkList, CountsSplitIntoChunksOf16383WithoutAnEmptyOne) {
     std::vector<unsigned> got;
     for (const DS_QuadChunk& chunk : list.Chunks()) got.push_back(chunk.quads);
     EXPECT_EQ(got, c.chunks);
-    EXPECT_EQ(list.QuadCount(), std::min(c.quads, 65536u));
+    EXPECT_EQ(list.QuadCount(), c.quads);
   }
+  // Beyond 2^18 = 262,144 = 16 x 16383 + 16 quads the list is capped.
+  DS_QuadChunkList list;
+  list.Resize(300000);
+  EXPECT_EQ(list.QuadCount(), 262144u);
+  ASSERT_EQ(list.Chunks().size(), 17u);
+  EXPECT_EQ(list.Chunks()[15].quads, 16383u);
+  EXPECT_EQ(list.Chunks()[16].quads, 16u);
 }
 
 TEST(QuadChunkList, QuadCornersColoursAndTextureCoordinates) {

@@ -296,15 +296,51 @@ TEST(LightningBolt, BoltsWithoutStepsGiveForksWithoutStepsAndCountsAreCapped) {
     }
   EXPECT_EQ(forks, 1u);
 
-  // Stored counts far beyond what a bolt can hold: 8 steps on the main bolt (2^9 points)
-  // and 16 forks a level, so every batch stays within one buffer.
+  // Stored counts far beyond what a bolt can hold: 16 forks a level and 9 steps on the
+  // main bolt (2^10 points), so every batch stays within one buffer.
   DS_LightningGN huge = Bolt(0xFFFFFFFFu, 0xFFFFFFFFu, 1000000u, 0x7FFFFFFFu);
   huge.m_RandomEachTime.Store(1);
   huge.Regenerate();
-  EXPECT_EQ(huge.m_Bolt.size(), 512u);
+  EXPECT_EQ(huge.m_Bolt.size(), 1024u);
   const unsigned quads = DS_LightningGN::CountSegments(huge.m_Bolt) + DS_LightningGN::CountCaps(huge.m_Bolt);
-  EXPECT_GT(quads, 512u);
+  EXPECT_GT(quads, 1024u);
   EXPECT_LE(quads, unsigned(kMaxQuadsPerBuffer));
+}
+
+TEST(LightningBolt, StepsAreCutOnlyWhereTheWorstCaseBoltWouldOverflowABatch) {
+  // The core batch of s steps with F1, F2, F3 forks at most: (2^(s+1) + 1) for the main
+  // bolt, (2^s + 1) per first-level fork, (2^(s-1) + 1) and (2^(s-2) + 1) below, against
+  // 16,384 quads.
+  struct Case {
+    unsigned stored, first, second, third, steps;
+  };
+  const Case cases[] = {
+      {9, 16, 16, 16, 9},    // 1025 + 16 x 513 + 16 x 257 + 16 x 129 = 15,409
+      {10, 16, 16, 16, 9},   // 2049 + 16 x 1025 = 18,449 already overflows
+      {12, 0, 0, 0, 12},     // 8193
+      {13, 0, 0, 0, 12},     // 16,385
+      {13, 0, 16, 16, 12},   // no first-level forks: the others cannot grow
+      {12, 1, 0, 0, 12},     // 8193 + 4097 = 12,290
+      {12, 2, 0, 0, 11},     // 8193 + 2 x 4097 = 16,387; 11: 4097 + 2 x 2049 = 8195
+      {11, 4, 4, 4, 10},     // 4097 + 4 x 2049 + 4 x 1025 + 4 x 513 = 18,445
+      {16, 16, 0, 0, 9},
+      {3, 16, 16, 16, 3},
+      {0xFFFFFFFFu, 0, 0, 0, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stored << " steps, forks " << c.first << "/" << c.second << "/" << c.third);
+    EXPECT_EQ(DS_LightningGN::StepsThatFit(c.stored, c.first, c.second, c.third), c.steps);
+  }
+
+  // Twelve steps without forks pass unchanged: 2^13 points after smoothing, built from
+  // two draws for each of the 2^12 - 1 midpoints and nothing else.
+  DS_LightningGN bolt = Bolt(12, 0);
+  bolt.Regenerate();
+  EXPECT_EQ(bolt.m_Bolt.size(), 8192u);
+  EXPECT_EQ(DS_LightningGN::CountSegments(bolt.m_Bolt) + DS_LightningGN::CountCaps(bolt.m_Bolt), 8193u);
+  CrtRand model{1};
+  model.Skip(2 * 4095);
+  EXPECT_EQ(std::rand(), model.Next());
 }
 
 TEST(LightningBolt, CoincidentEndPointsGiveFinitePoints) {

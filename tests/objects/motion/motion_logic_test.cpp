@@ -609,9 +609,10 @@ TEST_F(MotionLogic, RainDropWithoutPhaseSpeedNeverRespawns) {
   EXPECT_EQ(std::rand(), model.Next()) << "a respawn would have drawn";
 }
 
-TEST_F(MotionLogic, RespawnedRainDropIsFreeOfItsBoundaryWait) {
+TEST_F(MotionLogic, RespawnedRainDropIsFreeOfItsBoundaryWaitAndKeepsItsSidewaysTimer) {
   DS_RainConstructor d;
   d.m_BaseSpeed = 100.0f;
+  d.m_LateralRate.Set(27u);  // 6.75 changes a second at most: one per 0.148 s
   d.m_SpriteSize.Store(10u);
   d.m_PhaseSpeed = 1.0f;
   d.m_PhaseMin = 0.5f;
@@ -645,16 +646,22 @@ TEST_F(MotionLogic, RespawnedRainDropIsFreeOfItsBoundaryWait) {
   EXPECT_EQ(s.phase, 0.5f);
   EXPECT_EQ(s.phaseVelocity, 1.0f);
   EXPECT_FALSE(s.held);
-  EXPECT_FALSE(s.entering);
   EXPECT_EQ(s.boundarySide, -1);
-  EXPECT_EQ(s.delayDeadline, 0.0f);
-  EXPECT_EQ(s.delayTimer, 0.0f);
-  EXPECT_EQ(s.timer, 0.0f);
+  EXPECT_EQ(s.timer, 0.1f);
 
-  // The next frame it falls: 100 px/s times its size for 0.1 s.
+  // The next frame it falls: 100 px/s times its size for 0.1 s. Only 0.1 s has passed
+  // since the sideways timer, under the 0.148 s period: no draw.
   rain->UpdateTiming(0.2f);
   rain->UpdateSprite(s);
   EXPECT_NEAR(s.position.y - y, 10.0f * s.sizeFactor, 1e-3f);
+  EXPECT_EQ(s.timer, 0.1f);
+  // 0.2 s after the timer the sideways factor may change: one draw, odd (5261 after
+  // srand(4)), so a new factor is drawn too.
+  rain->UpdateTiming(0.3f);
+  rain->UpdateSprite(s);
+  EXPECT_FLOAT_EQ(float(s.timer), 0.3f);
+  EXPECT_EQ(model.Next() % 2, 1);
+  EXPECT_FLOAT_EQ(s.velocity.z, model.Uniform(-1.0f, 1.0f));
   EXPECT_EQ(std::rand(), model.Next());
 }
 

@@ -599,26 +599,39 @@ TEST(OriginTest, EmitsAtTheRateTimesTheAlphaAndKeepsTheRemainder) {
   EXPECT_FLOAT_EQ(g.m_EmissionTime, 0.25f);
 }
 
-TEST(OriginTest, NoTimePilesUpWhileNothingCanBeEmitted) {
+TEST(OriginTest, TimeGatheredWhileNothingCanBeEmittedComesOutAsTheAlphaRises) {
   DS_TestOriginGenerator g;
   g.m_Rate.Store(4u);
   g.m_OriginLife.Set(100u);
-  // An intervals time line without intervals: alpha 0.
+  // An intervals time line without intervals: alpha 0, an infinite interval.
   g.TimeLine().m_Mode.Store(DS_TimeLineControl::kModeIntervals);
   for (int i = 0; i < 10; ++i) g.EmitParticles(0.125f);
   EXPECT_EQ(g.m_Particles.size(), 0u);
-  EXPECT_EQ(g.m_EmissionTime, 0.0f);
-  // The alpha rises: emission starts afresh instead of bursting 1.25 s of particles.
+  EXPECT_EQ(g.m_EmissionTime, 1.25f);
+  // The alpha rises: 1.375 s at intervals of 0.25 s make five particles at once, and
+  // 0.125 s stays unspent.
   g.TimeLine().m_Mode.Store(DS_TimeLineControl::kModeAlways);
   g.EmitParticles(0.125f);
-  g.EmitParticles(0.125f);
-  EXPECT_EQ(g.m_Particles.size(), 0u);
-  g.EmitParticles(0.125f);
-  EXPECT_EQ(g.m_Particles.size(), 1u);
+  EXPECT_EQ(g.m_Particles.size(), 5u);
+  EXPECT_EQ(g.m_EmissionTime, 0.125f);
 
   DS_TestOriginGenerator idle;  // rate 0
-  for (int i = 0; i < 10; ++i) idle.EmitParticles(0.2f);
-  EXPECT_EQ(idle.m_EmissionTime, 0.0f);
+  for (int i = 0; i < 10; ++i) idle.EmitParticles(0.25f);
+  EXPECT_EQ(idle.m_Particles.size(), 0u);
+  EXPECT_EQ(idle.m_EmissionTime, 2.5f);
+
+  // A backlog worth more particles than the list holds (1 s at four billion a second) is
+  // cut to a full list in one step, with one interval kept.
+  DS_TestOriginGenerator flood;
+  flood.m_Rate.Store(0xFFFFFFFFu);
+  flood.m_OriginLife.Set(100u);
+  flood.TimeLine().m_Mode.Store(DS_TimeLineControl::kModeIntervals);
+  for (int i = 0; i < 4; ++i) flood.EmitParticles(0.25f);
+  EXPECT_EQ(flood.m_EmissionTime, 1.0f);
+  flood.TimeLine().m_Mode.Store(DS_TimeLineControl::kModeAlways);
+  flood.EmitParticles(0.0f);
+  EXPECT_EQ(flood.m_Particles.size(), kMaxParticlesPerList);
+  EXPECT_LE(flood.m_EmissionTime, 1.0f / float(0xFFFFFFFFu) * 1.01f);
 }
 
 TEST(OriginTest, AStepNeverMakesMoreThanTheListHasRoomFor) {

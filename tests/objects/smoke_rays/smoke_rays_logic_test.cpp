@@ -226,19 +226,44 @@ TEST(Smoke, LivePuffsStayWithinOneBatchWhateverTheRate) {
   EXPECT_EQ(smoke->m_Particles.size(), kMaxParticlesPerList);
 }
 
-TEST(Smoke, HiddenSmokeBuildsUpNoBacklog) {
-  // A smoke hidden through its whole warm-up makes no puff; when it shows at alpha 0.5
-  // with rate 100 (50 per second, one every 0.02 s), a step of 0.05 s makes two puffs,
-  // not the 5 s of warm-up at once.
+TEST(Smoke, ASmokeHiddenThroughItsWarmUpSpendsTheBacklogDuringItsFadeIn) {
+  // Hidden for the whole warm-up (100 steps of 0.05 s): no puff, 5 s of emission time kept.
+  // Then four frames of 0.1 s through the fade-in, rate 8:
+  //   alpha 0.25, interval 0.5:   5.1 s make 10 puffs, 0.1 s left;
+  //   alpha 0.5,  interval 0.25:  0.2 s make none;
+  //   alpha 0.75, interval 1/6:   0.3 s make one, 0.133 s left;
+  //   alpha 1,    interval 0.125: 0.233 s make one, 0.108 s left.
+  // By the end of the fade-in the backlog is out: less than one interval stays.
   DS_Smoke d = RisingSmoke();
   d.m_OriginLife.Set(1000u);
-  d.m_Rate.Store(100u);
+  d.m_Rate.Store(8u);
   HoldAlpha(d.TimeLine(), 0.0f);
+  std::srand(55);
+  CrtRand model{55};
   for (int i = 0; i < DS_Smoke::kWarmUpSteps; ++i) d.EmitParticles(DS_Smoke::kWarmUpStep);
   EXPECT_TRUE(d.m_Particles.empty());
-  HoldAlpha(d.TimeLine(), 0.5f);
-  d.EmitParticles(0.05f);
-  EXPECT_EQ(d.m_Particles.size(), 2u);
+  EXPECT_NEAR(d.m_EmissionTime, 5.0f, 1e-4f);
+
+  const struct {
+    float alpha;
+    size_t puffs;
+  } frames[] = {{0.25f, 10}, {0.5f, 10}, {0.75f, 11}, {1.0f, 12}};
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.alpha);
+    HoldAlpha(d.TimeLine(), frame.alpha);
+    d.EmitParticles(0.1f);
+    ASSERT_EQ(d.m_Particles.size(), frame.puffs);
+  }
+  EXPECT_NEAR(d.m_EmissionTime, 0.108f, 1e-3f);
+  EXPECT_LT(d.m_EmissionTime, 0.125f);
+  // Each puff drew its direction, spin and start angle, in the order the puffs were made:
+  // the first puff's spin is the 2nd draw, the twelfth puff's the 35th.
+  model.Next();
+  EXPECT_FLOAT_EQ(d.m_Particles.front()->actions[4].params[0], model.Unit() * 100.0f - 50.0f);
+  model.Skip(32);  // draws 3 to 34
+  EXPECT_FLOAT_EQ(d.m_Particles.back()->actions[4].params[0], model.Unit() * 100.0f - 50.0f);
+  model.Next();
+  EXPECT_EQ(std::rand(), model.Next());
 }
 
 TEST(Smoke, TheWarmUpSimulatesFiveSecondsOfEmission) {
