@@ -32,10 +32,11 @@ void DS_GlyphRainGrid::Create(const DS_GlyphGridParams& params, unsigned width, 
 void DS_GlyphRainGrid::PickMutatingCells() {
   for (std::uint32_t& c : m_Cells) c &= ~kMutatingBit;
   // The count is one more than the cells to pick: 0 (or a negative stored value) picks
-  // none instead of counting down from four billion. More picks than cells add nothing a
-  // grid can show and would only spin.
+  // none instead of counting down from four billion. Picks land with replacement, so more
+  // picks than cells still mark more cells, and every pick's two draws shape the trails
+  // after it; only a damaged count beyond kMaxMutatingPicks is cut, to bound the time.
   if (m_MutatingCells <= 1) return;
-  const unsigned picks = std::min(unsigned(m_MutatingCells - 1), CellCount());
+  const unsigned picks = std::min(unsigned(m_MutatingCells - 1), kMaxMutatingPicks);
   for (unsigned i = 0; i < picks; ++i) {
     const unsigned column = unsigned(std::rand()) % m_Columns;
     const unsigned row = unsigned(std::rand()) % m_Rows;

@@ -49,6 +49,9 @@ public:
   // over every cell each frame). 2^18 leaves every cell of 3 or more over 1920 x 1080 and
   // of 6 or more over 3840 x 2160 as stored; only a smaller cell grows until the grid fits.
   static constexpr unsigned kMaxCells = 1u << 18;
+  // At most this many mutating-cell picks (two draws each, at creation and now and then
+  // while running): about two million draws, a few milliseconds.
+  static constexpr unsigned kMaxMutatingPicks = 1u << 20;
 
   struct ColumnState {
     std::int32_t length = 0;  // trail length still to write

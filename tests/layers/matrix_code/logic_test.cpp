@@ -252,12 +252,24 @@ TEST(GlyphRainGrid, MutatingCellsArePickedColumnFirst) {
   }
 }
 
-TEST(GlyphRainGrid, MorePicksThanCellsStopAtTheCellCount) {
-  // A huge stored count (a negative value read as unsigned) would spin for minutes.
-  std::srand(1);
-  Grid grid;
-  grid.Create(Params(16, 20, 0x7FFFFFFF, 0, 0, 3), 40, 20);  // 3 x 2 cells
-  EXPECT_EQ(std::rand(), DrawAfter(12));
+TEST(GlyphRainGrid, PicksBeyondTheCellCountStillDrawOnlyADamagedCountIsCut) {
+  struct Case {
+    int mutating;
+    int draws;
+  };
+  const Case cases[] = {
+      {21, 40},  // 20 picks over 3 x 2 cells: two draws each, with replacement
+      // A huge stored count (a negative value read as unsigned) would spin for minutes:
+      // it is cut to 2^20 picks.
+      {0x7FFFFFFF, 2 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mutating);
+    std::srand(1);
+    Grid grid;
+    grid.Create(Params(16, 20, c.mutating, 0, 0, 3), 40, 20);  // 3 x 2 cells
+    EXPECT_EQ(std::rand(), DrawAfter(c.draws));
+  }
 }
 
 TEST(GlyphRainGrid, TrailsSpawnedAfterSrand1) {
