@@ -104,12 +104,15 @@ void DS_TexParticleGenerator::DrawSingleBatch(DS_ABRender& context, IDirect3DTex
 }
 
 void DS_TexParticleGenerator::DrawSpriteBatch(DS_ABRender& context, DS_ParticlesObj& runtime) {
-  Effect* effect = m_Effect.Get();
   IDirect3DTexture9* texture = FrameTexture(0);
-  if (!effect || !texture) return;
+  // A sprite without its picture would show whatever texture the stage last held.
+  if (!texture) return;
   const UINT quads = runtime.DrawableQuads(0);
   if (!quads) return;
   if (g_Device) g_Device->SetTexture(0, texture);
+  // An effect that did not load leaves the slot empty: the layer then blends the sprites
+  // through the fixed pipeline with the texture bound here, so they still show.
+  Effect* effect = m_Effect.Get();
   context.DrawQuadRange(runtime.Batch(0), &effect, 0, quads);
 }
 

@@ -72,7 +72,8 @@ public:
   // "Main". Nothing without the effect or a valid target.
   void DrawMaxMasks(DS_ABRender& context, size_t particles, size_t glows);
   // Texture stage 0 = FrameTexture(0), then batch 0 straight over the frame through the
-  // effect's current technique. Nothing without the effect or the picture.
+  // effect's current technique, or without an effect through the fixed pipeline (texture
+  // times vertex colour, alpha blended). Nothing without the picture.
   void DrawSpriteBatch(DS_ABRender& context, DS_ParticlesObj& runtime);
 
   // The part "DS_TexParticleGenerator", versions 1 to 3 (3 written), then the base part.

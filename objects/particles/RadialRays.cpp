@@ -115,8 +115,6 @@ void DS_RadialRays::Rebuild(DS_ParticlesObj& runtime) {
 
 void DS_RadialRays::Render(DS_ABRender& context, DS_ParticlesObj& runtime) {
   Rebuild(runtime);
-  // Without an effect the fan has no mask to go through.
-  if (!m_Effect) return;
   const int index = m_ImageIndex.Get();
   // A negative index, like one beyond the images, has no picture.
   DrawSingleBatch(context, index >= 0 ? FrameTexture(size_t(index)) : nullptr);

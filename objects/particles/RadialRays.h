@@ -25,7 +25,7 @@ public:
   // Advances the turn clock and sets the turn matrix from the turn angle.
   void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
   // Rebuild, then batch 0 through the mask with image ImageIndex (an index outside the
-  // images draws without a texture). Nothing is drawn without an effect.
+  // images draws without a texture); without an effect, through the fixed pipeline.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
 
   // The turn angle in radians from the turn clock and the mode.

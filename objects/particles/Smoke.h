@@ -1,7 +1,8 @@
 #pragma once
 // Smoke: puffs born small and transparent at the centre that drift with a sideways wind,
 // grow, fade in quickly and out slowly, and spin; drawn as one batch of turned, textured
-// squares straight over the frame with whatever technique the effect holds.
+// squares straight over the frame with whatever technique the effect holds (alpha blended
+// through the fixed pipeline when the effect did not load).
 #include "objects/particles/OriginGenerator.h"
 
 class DS_Smoke : public DS_ParticleOriginGenerator {

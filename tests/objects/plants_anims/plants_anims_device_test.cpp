@@ -186,7 +186,33 @@ TEST_F(PlantsAnimsDevice, WanderersAreDrawnWhereTheyAre) {
   }
 }
 
-TEST_F(PlantsAnimsDevice, WithoutAnEffectOrAPictureNothingIsDrawn) {
+TEST_F(PlantsAnimsDevice, WithoutAnEffectAWandererIsBlendedThroughTheFixedPipeline) {
+  // The fixed pipeline multiplies the picture by the vertex colour and blends by their
+  // alpha: a yellow picture under a magenta colour 1 at transparency 50 (alpha byte 127)
+  // is red at 127/255 over the picture.
+  StorePicture(L"yellow.png", Solid(8, 8, 0xFFFFFF00));
+  DS_BrownAnimation d;
+  // Born within 2 px of (160, 100) and not wandering (scale 0): a 32 x 32 sprite (scale 4
+  // of the 8 x 8 picture) that covers x and y 146 .. 174 and 86 .. 114 wherever it is born.
+  d.m_Region.SetFromCenter(D3DXVECTOR3(160.0f, 100.0f, 0.0f), 4.0f, 4.0f);
+  d.m_Images.resize(1);
+  d.m_Images[0].StoreKey(L"yellow.png", 1);
+  d.m_WandererCount.Store(1u);
+  d.m_SpriteScale.Set(400u);
+  d.m_WanderScale.Set(0u);
+  d.m_Color1 = MediaColor(0xFF00FFul, 50);
+  DS_BrownAnimation& g = AddGenerator(d);
+  ASSERT_EQ(g.m_Effect.Get(), nullptr);
+  Object(0).UpdateFrame(0.0f);
+  Object(0).UpdateFrame(0.2f);
+  ASSERT_EQ(Object(0).Count(0), 1u);
+  DrawFrame();
+  const Rgb blended = Over(kRed, 127.0 / 255.0);
+  for (auto [x, y] : {std::pair{160u, 100u}, {147u, 87u}, {173u, 113u}}) ExpectPixel(x, y, blended, kTolerance);
+  for (auto [x, y] : {std::pair{140u, 100u}, {180u, 100u}, {160u, 80u}, {160u, 120u}}) ExpectPixel(x, y, kPicture, 0);
+}
+
+TEST_F(PlantsAnimsDevice, APlantWithoutItsEffectOrASpriteWithoutItsPictureDrawsNothing) {
   DS_PathAnimtion path;
   path.m_PathPoints = {D3DXVECTOR3(40.0f, 100.0f, 0.0f), D3DXVECTOR3(280.0f, 100.0f, 0.0f)};
   path.m_SpriteScale.Set(200u);

@@ -22,6 +22,15 @@ constexpr int kRounding = 3;
 const Rgb kPicture{64, 128, 192};
 const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255};
 
+// Without an effect the layer draws through the fixed pipeline: the picture times the
+// vertex colour, alpha times alpha, blended by that alpha (SRCALPHA, INVSRCALPHA). A yellow
+// picture under a magenta vertex colour is red, which at alpha a over the picture is
+// (255 a + 64 (1 - a), 128 (1 - a), 192 (1 - a)): for a = 127/255 (colour 1 at
+// transparency 50 over an opaque picture) 159.1, 64.3, 96.4; for a = 128/255 (an opaque
+// colour over a picture of alpha 0x80) 159.9, 63.7, 95.6.
+const Rgb kRedAlpha127OverPicture{159, 64, 96};
+const Rgb kRedAlpha128OverPicture{160, 64, 96};
+
 class SmokeRaysDevice : public tw_test::SceneDeviceTest {
 protected:
   SmokeRaysDevice() : SceneDeviceTest(kW, kH) {}
@@ -31,15 +40,17 @@ protected:
     if (HasFatalFailure()) return;
     StorePicture(L"picture.png", Solid(kW, kH, 0xFF4080C0));
     StorePicture(L"white.png", Solid(8, 8, 0xFFFFFFFF));
+    StorePicture(L"yellow.png", Solid(8, 8, 0xFFFFFF00));
+    StorePicture(L"half-yellow.png", Solid(8, 8, 0x80FFFF00));
     StoreEffectSource(DS_LinkKey(L"particles.fx", 1), kFixtureParticleEffect, kFixtureParticleEffectSize);
     StoreEffectSource(DS_LinkKey(L"smoke.fx", 1), kFixtureSmokeEffect, kFixtureSmokeEffectSize);
     MakeLayer(L"picture.png");
   }
 
-  // The white picture as the only image, and the effect under `effect` (none when empty).
-  static void UseWhite(DS_TexParticleGenerator& d, const wchar_t* effect) {
+  // The picture as the only image, and the effect under `effect` (none when empty).
+  static void UsePicture(DS_TexParticleGenerator& d, const wchar_t* effect, const wchar_t* picture = L"white.png") {
     d.m_Images.resize(1);
-    d.m_Images[0].StoreKey(L"white.png", 1);
+    d.m_Images[0].StoreKey(picture, 1);
     if (*effect) d.m_EffectLink.StoreKey(effect, 1);
   }
 
@@ -60,23 +71,31 @@ DS_RadialRays Cross() {
   return d;
 }
 
+struct Probe {
+  UINT x, y;
+};
+// Along each ray of the cross, well inside its 12 px width.
+const Probe kOnTheCross[] = {{200, 100}, {235, 103}, {160, 140}, {120, 97}, {163, 30}};
+// Between the rays, beside them and beyond their tips.
+const Probe kOffTheCross[] = {{200, 140}, {120, 60}, {200, 110}, {250, 100}, {160, 10}};
+
 TEST_F(SmokeRaysDevice, AFanOfRaysIsDrawnOverThePicture) {
   DS_RadialRays d = Cross();
-  UseWhite(d, L"particles.fx");
+  UsePicture(d, L"particles.fx");
   AddGenerator(d);
   DrawFrame();
-  // Along each ray, well inside its 12 px width.
-  ExpectPixel(200, 100, kRed, kRounding);
-  ExpectPixel(235, 103, kRed, kRounding);
-  ExpectPixel(160, 140, kRed, kRounding);
-  ExpectPixel(120, 97, kRed, kRounding);
-  ExpectPixel(163, 30, kRed, kRounding);
-  // Between the rays, beside them and beyond their tips.
-  ExpectPixel(200, 140, kPicture, kRounding);
-  ExpectPixel(120, 60, kPicture, kRounding);
-  ExpectPixel(200, 110, kPicture, kRounding);
-  ExpectPixel(250, 100, kPicture, kRounding);
-  ExpectPixel(160, 10, kPicture, kRounding);
+  for (const Probe& p : kOnTheCross) ExpectPixel(p.x, p.y, kRed, kRounding);
+  for (const Probe& p : kOffTheCross) ExpectPixel(p.x, p.y, kPicture, kRounding);
+}
+
+TEST_F(SmokeRaysDevice, RaysWithoutAnEffectAreBlendedThroughTheFixedPipeline) {
+  DS_RadialRays d = Cross();
+  d.m_Color1 = MediaColor(0xFF00FFul, 50);
+  UsePicture(d, L"", L"yellow.png");
+  AddGenerator(d);
+  DrawFrame();
+  for (const Probe& p : kOnTheCross) ExpectPixel(p.x, p.y, kRedAlpha127OverPicture, kRounding);
+  for (const Probe& p : kOffTheCross) ExpectPixel(p.x, p.y, kPicture, kRounding);
 }
 
 TEST_F(SmokeRaysDevice, RaysThatCannotBeDrawnLeaveThePicture) {
@@ -84,13 +103,11 @@ TEST_F(SmokeRaysDevice, RaysThatCannotBeDrawnLeaveThePicture) {
     const char* name;
     unsigned count;
     int image;
-    const wchar_t* effect;
     bool raysShow;  // whether a ray may change the picture at all
   } cases[] = {
-      {"no rays", 0u, 0, L"particles.fx", false},
-      {"no effect", 4u, 0, L"", false},
-      {"image beyond the list", 4u, 3, L"particles.fx", true},
-      {"negative image", 4u, -1, L"particles.fx", true},
+      {"no rays", 0u, 0, false},
+      {"image beyond the list", 4u, 3, true},
+      {"negative image", 4u, -1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +115,7 @@ TEST_F(SmokeRaysDevice, RaysThatCannotBeDrawnLeaveThePicture) {
     DS_RadialRays d = Cross();
     d.m_RayCount.Store(c.count);
     d.m_ImageIndex.Store(c.image);
-    UseWhite(d, c.effect);
+    UsePicture(d, L"particles.fx");
     AddGenerator(d);
     DrawFrame();
     if (!c.raysShow) ExpectPixel(200, 100, kPicture, kRounding);
@@ -129,7 +146,7 @@ DS_Smoke Chimney() {
 
 TEST_F(SmokeRaysDevice, SmokeRisesFromItsCentreAfterTheWarmUp) {
   DS_Smoke d = Chimney();
-  UseWhite(d, L"smoke.fx");
+  UsePicture(d, L"smoke.fx");
   AddGenerator(d).UpdateFrame(0.05f);
   DrawFrame();
   ExpectPixel(160, 130, kBlue, kRounding);
@@ -139,17 +156,33 @@ TEST_F(SmokeRaysDevice, SmokeRisesFromItsCentreAfterTheWarmUp) {
   ExpectPixel(280, 60, kPicture, kRounding);
 }
 
-TEST_F(SmokeRaysDevice, SmokeWithoutEffectOrPictureDrawsNothing) {
-  for (const bool withEffect : {false, true}) {
-    SCOPED_TRACE(withEffect ? "no picture" : "no effect");
-    m_Objects.clear();
-    DS_Smoke d = Chimney();
-    UseWhite(d, withEffect ? L"smoke.fx" : L"");
-    if (withEffect) d.m_Images.clear();
-    AddGenerator(d).UpdateFrame(0.05f);
-    DrawFrame();
-    ExpectPixel(160, 130, kPicture, kRounding);
-  }
+TEST_F(SmokeRaysDevice, SmokeWithoutAPictureDrawsNothing) {
+  DS_Smoke d = Chimney();
+  d.m_EffectLink.StoreKey(L"smoke.fx", 1);
+  AddGenerator(d).UpdateFrame(0.05f);
+  DrawFrame();
+  ExpectPixel(160, 130, kPicture, kRounding);
+}
+
+// One puff a second rising from (160, 190) at 100 px/s, each living 3.2 s: its alpha
+// rises by 5 - 1 per second while more than 0.8 of its life is left (about 0.6 s) and
+// then falls by 1 per second, so it is 1 or more from 0.25 s to about 2 s old. After the
+// 5 s warm-up and one step of 0.05 s, the puff born a second before is 1 or 1.05 s old:
+// centred 85 or 90 px down, a square of 60 (0.5 + age / 3.2) >= 48 px whatever its turn.
+// The puffs before and after it are 100 px above and below, and smaller than that gap.
+// The puff's alpha multiplies colour 1's, and the product is clamped to 1: an opaque
+// colour 1 is drawn opaque, so the half transparency is the picture's.
+TEST_F(SmokeRaysDevice, SmokeWithoutAnEffectIsBlendedThroughTheFixedPipeline) {
+  DS_Smoke d = Chimney();
+  d.m_OriginLife.Set(80u);
+  d.m_Rate.Store(1u);
+  d.m_SecondValue.Store(60u);
+  d.m_Color1 = MediaColor(0xFF00FFul, 0);
+  UsePicture(d, L"", L"half-yellow.png");
+  AddGenerator(d).UpdateFrame(0.05f);
+  DrawFrame();
+  for (const Probe& p : {Probe{160, 88}, {150, 80}, {170, 96}}) ExpectPixel(p.x, p.y, kRedAlpha128OverPicture, kRounding);
+  for (const Probe& p : {Probe{40, 88}, {280, 88}, {160, 140}}) ExpectPixel(p.x, p.y, kPicture, kRounding);
 }
 
 }  // namespace
