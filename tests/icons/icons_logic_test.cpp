@@ -298,8 +298,8 @@ TEST(TrayMenu, OnlyButtonUpOpensIt) {
 }
 
 TEST(TrayMenu, ResourceLayoutAndFallback) {
-  // German is not in the resources: the English menu is used.
-  for (WORD language : {WORD(1033), WORD(1031)}) {
+  // Italian is not in the resources: the English menu is used.
+  for (WORD language : {WORD(1033), WORD(1040)}) {
     HMENU menu = LoadTrayMenu(GetModuleHandleW(nullptr), language);
     ASSERT_NE(nullptr, menu);
     HMENU popup = GetSubMenu(menu, 0);
