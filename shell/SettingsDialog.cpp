@@ -66,8 +66,13 @@ bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == B
 
 HWND ShowSettingsDialog(bool force) {
   InitSettingsDialogControls();
-  HWND dialog = CreateDialogParamW(PlayerInstance(), MAKEINTRESOURCEW(IDD_SETTINGS),
-                                   PlayerMainWindow(), SettingsDlgProc, 0);
+  // The template in the player's language, like the strings the dialog shows: left to
+  // Windows, the user's own language would translate the header and labels that no string
+  // replaces, and the dialog would come out in two languages.
+  const auto* layout = static_cast<const DLGTEMPLATE*>(
+      LoadLocalizedResource(PlayerInstance(), RT_DIALOG, IDD_SETTINGS, g_LanguageId));
+  HWND dialog = layout ? CreateDialogIndirectParamW(PlayerInstance(), layout, PlayerMainWindow(), SettingsDlgProc, 0)
+                       : nullptr;
   SetPlayerSettingsDialog(dialog);
   if (dialog && (PlayerShowDialog() != 0 || force)) ShowWindow(dialog, SW_SHOW);
   return dialog;

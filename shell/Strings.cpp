@@ -41,6 +41,14 @@ bool LoadModuleString(HMODULE module, WORD language, UINT id, wchar_t (&out)[260
   return length > 0;
 }
 
+const void* LoadLocalizedResource(HMODULE module, LPCWSTR type, UINT id, WORD language) {
+  HRSRC found = FindResourceExW(module, type, MAKEINTRESOURCEW(id), language);
+  if (!found) found = FindResourceExW(module, type, MAKEINTRESOURCEW(id), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (!found) return nullptr;
+  HGLOBAL loaded = LoadResource(module, found);
+  return loaded ? LockResource(loaded) : nullptr;
+}
+
 bool LoadLocalizedString(UINT id, wchar_t (&out)[260]) {
   return LoadModuleString(nullptr, g_LanguageId, id, out);
 }

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "resources/resource_ids.h"
+#include "shell/Strings.h"
 
 namespace {
 constexpr int kIconsSubmenu = 1;
@@ -18,14 +19,7 @@ bool OpensTrayMenu(UINT mouseMessage) {
 }
 
 HMENU LoadTrayMenu(HMODULE module, WORD language) {
-  HRSRC found = FindResourceExW(module, RT_MENU, MAKEINTRESOURCEW(IDR_TRAYMENU), language);
-  if (!found) {
-    found = FindResourceExW(module, RT_MENU, MAKEINTRESOURCEW(IDR_TRAYMENU),
-                            MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-  }
-  if (!found) return nullptr;
-  HGLOBAL loaded = LoadResource(module, found);
-  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  const void* bytes = LoadLocalizedResource(module, RT_MENU, IDR_TRAYMENU, language);
   return bytes ? LoadMenuIndirectW(bytes) : nullptr;
 }
 

@@ -201,6 +201,27 @@ TEST_P(ResourceLanguage, DialogHasTheEnglishControlsInTheirPlaces) {
   EXPECT_EQ(Joined(english), Joined(DialogLayout(GetParam().id)));
 }
 
+TEST(SettingsDialogLanguage, ComesInThePlayersLanguageWhateverTheUsers) {
+  // A German user (Windows picks a resource's language by the thread's UI language, Wine
+  // by its locale: both are set): left to the system, the dialog's template would be the
+  // German one, and the header and the texts no string replaces would show in German
+  // beside English ones.
+  const WORD german = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
+  const LANGID savedUi = GetThreadUILanguage();
+  const LCID savedLocale = GetThreadLocale();
+  SetThreadUILanguage(german);
+  SetThreadLocale(MAKELCID(german, SORT_DEFAULT));
+  HWND dialog = ShowSettingsDialog(false);
+  SetThreadLocale(savedLocale);
+  SetThreadUILanguage(savedUi);
+  ASSERT_NE(nullptr, dialog);
+  std::wstring header(260, L'\0');
+  header.resize(GetWindowTextW(GetWindow(dialog, GW_CHILD), header.data(), int(header.size())));
+  DestroyWindow(dialog);
+  StringLanguage scope(kEnglish);
+  EXPECT_EQ(GetLocalizedString(IDS_HEADER), header);
+}
+
 INSTANTIATE_TEST_SUITE_P(Resources, ResourceLanguage, testing::ValuesIn(kLanguages),
                          [](const testing::TestParamInfo<Language>& info) {
                            return std::string(info.param.name);
