@@ -189,53 +189,51 @@ TEST_F(MatrixCodeDeviceTest, NoGlyphImageDrawsNoGlyphs) {
   ExpectPixel(130, 90, kBlack, 0);
 }
 
-TEST_F(MatrixCodeDeviceTest, ALargeGridSplitsIntoChunksThatAllDraw) {
-  // Cells of 1 over a 400 x 100 picture: 401 x 101 = 40,501 cells in three chunks (16383,
-  // 16383, 7735). The picture is stretched into the 160 x 100 target (x 0.4).
-  StorePicture(L"test\\wide.png", Solid(400, 100, 0xFF000000));
-  DS_MatrixCodeLight* layer = MakeMatrixLayer([](DS_MatrixCodeLight& l) {
-    l.PictureLink().StoreKey(L"test\\wide.png", 1);
-    l.m_CellSize.Store(1);
-  });
-  ASSERT_EQ(layer->Grid().CellCount(), 40501u);
-  ASSERT_EQ(layer->Chunks().Chunks().size(), 3u);
-  EXPECT_EQ(layer->Chunks().Chunks()[2].quads, 7735u);
-  // Bright glyphs in a block of the last chunk (from cell 85 x 401 + 375 = 34,460 on):
-  // picture x 375..400, y 85..100 is target x 150..160, y 85..100.
-  for (unsigned r = 85; r < 101; ++r)
-    for (unsigned c = 375; c < 401; ++c) layer->Grid().Cell(c, r) = MakeCell(1, 1);
-  DrawFrame();
-  ExpectPixel(155, 92, kHead, 2);
-  ExpectPixel(140, 92, kBlack, 0);
-  ExpectPixel(155, 80, kBlack, 0);
-}
-
-TEST_F(MatrixCodeDeviceTest, CellsOf6OverA3840x2160PictureKeepTheirSize) {
-  // 3840 / 6 + 1 = 641 columns, 2160 / 6 + 1 = 361 rows: 231,401 cells, in 14 chunks of
-  // 16383 and one of 2039. The picture is shrunk into the 160 x 100 target (x 1/24, 1/21.6).
-  StorePicture(L"test\\uhd.png", Solid(3840, 2160, 0xFF000000));
-  DS_MatrixCodeLight* layer = MakeMatrixLayer([](DS_MatrixCodeLight& l) {
-    l.PictureLink().StoreKey(L"test\\uhd.png", 1);
-    l.m_CellSize.Store(6);
-  });
-  ASSERT_EQ(layer->Grid().CellSize(), 6u);
-  ASSERT_EQ(layer->Grid().Columns(), 641u);
-  ASSERT_EQ(layer->Grid().Rows(), 361u);
-  ASSERT_EQ(layer->Chunks().Chunks().size(), 15u);
-  EXPECT_EQ(layer->Chunks().Chunks()[14].quads, 2039u);
-  // Bright glyphs over rows 340 to 360 and columns 580 to 640 (the last chunks): picture
-  // x 3477..3846, y 2037..2166 is target x 145..160, y 94..100.
-  for (unsigned r = 340; r < 361; ++r)
-    for (unsigned c = 580; c < 641; ++c) layer->Grid().Cell(c, r) = MakeCell(1, 1);
-  DrawFrame();
-  // Each glyph covers one cell of 6 x 6 picture pixels.
-  const DX_V::PCT* quad = layer->Chunks().QuadVertices(0);
-  ASSERT_NE(quad, nullptr);
-  EXPECT_FLOAT_EQ(quad[2].x - quad[0].x, 6.0f);
-  EXPECT_FLOAT_EQ(quad[0].y - quad[1].y, 6.0f);
-  ExpectPixel(155, 97, kHead, 2);
-  ExpectPixel(140, 97, kBlack, 0);
-  ExpectPixel(155, 90, kBlack, 0);
+TEST_F(MatrixCodeDeviceTest, LargeGridsKeepTheirCellAndSplitIntoChunksThatAllDraw) {
+  struct Case {
+    const wchar_t* picture;
+    UINT width, height;
+    unsigned cell, columns, rows;
+    size_t chunks;
+    unsigned lastChunkQuads;
+    unsigned firstRow, firstColumn;  // a block of bright glyphs from here to the corner
+    UINT x, y, leftX, aboveY;        // a target pixel in the block, one left of it, one above
+  };
+  const Case cases[] = {
+      // Cells of 1 over 400 x 100: 401 x 101 = 40,501 cells in chunks of 16383, 16383 and
+      // 7735. The picture is stretched into the 160 x 100 target (x 0.4); the block from
+      // cell 85 x 401 + 375 = 34,460 on (the last chunk) covers target x 150..160, y 85..100.
+      {L"test\\wide.png", 400, 100, 1, 401, 101, 3, 7735, 85, 375, 155, 92, 140, 80},
+      // Cells of 6 over 3840 x 2160 keep their size: 641 x 361 = 231,401 cells, 14 chunks
+      // of 16383 and one of 2039. The target shrinks the picture (x 1/24, x 1/21.6); the
+      // block from row 340, column 580 covers target x 145..160, y 94..100.
+      {L"test\\uhd.png", 3840, 2160, 6, 641, 361, 15, 2039, 340, 580, 155, 97, 140, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " cell " << c.cell);
+    StorePicture(c.picture, Solid(c.width, c.height, 0xFF000000));
+    DS_MatrixCodeLight* layer = MakeMatrixLayer([&c](DS_MatrixCodeLight& l) {
+      l.PictureLink().StoreKey(c.picture, 1);
+      l.m_CellSize.Store(c.cell);
+    });
+    Grid& grid = layer->Grid();
+    ASSERT_EQ(grid.CellSize(), c.cell);
+    ASSERT_EQ(grid.Columns(), c.columns);
+    ASSERT_EQ(grid.Rows(), c.rows);
+    ASSERT_EQ(layer->Chunks().Chunks().size(), c.chunks);
+    EXPECT_EQ(layer->Chunks().Chunks().back().quads, c.lastChunkQuads);
+    for (unsigned r = c.firstRow; r < c.rows; ++r)
+      for (unsigned col = c.firstColumn; col < c.columns; ++col) grid.Cell(col, r) = MakeCell(1, 1);
+    DrawFrame();
+    // Each glyph covers one cell of the picture.
+    const DX_V::PCT* quad = layer->Chunks().QuadVertices(0);
+    ASSERT_NE(quad, nullptr);
+    EXPECT_FLOAT_EQ(quad[2].x - quad[0].x, float(c.cell));
+    EXPECT_FLOAT_EQ(quad[0].y - quad[1].y, float(c.cell));
+    ExpectPixel(c.x, c.y, kHead, 2);
+    ExpectPixel(c.leftX, c.y, kBlack, 0);
+    ExpectPixel(c.x, c.aboveY, kBlack, 0);
+  }
 }
 
 }  // namespace
