@@ -2,18 +2,15 @@
 
 WORD g_LanguageId = 1033;
 
-namespace {
-
-const WORD* FindBlock(HMODULE module, UINT block, WORD language, DWORD* bytes) {
-  HRSRC res = FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(block), language);
-  if (!res) return nullptr;
-  HGLOBAL handle = LoadResource(module, res);
-  if (!handle) return nullptr;
-  *bytes = SizeofResource(module, res);
-  return static_cast<const WORD*>(LockResource(handle));
+const void* LoadLocalizedResource(HMODULE module, LPCWSTR type, UINT id, WORD language, DWORD* bytes) {
+  HRSRC found = FindResourceExW(module, type, MAKEINTRESOURCEW(id), language);
+  if (!found) found = FindResourceExW(module, type, MAKEINTRESOURCEW(id), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (!found) return nullptr;
+  HGLOBAL loaded = LoadResource(module, found);
+  if (!loaded) return nullptr;
+  if (bytes) *bytes = SizeofResource(module, found);
+  return LockResource(loaded);
 }
-
-}  // namespace
 
 bool LoadModuleString(HMODULE module, WORD language, UINT id, wchar_t (&out)[260]) {
   out[0] = L'\0';
@@ -21,8 +18,7 @@ bool LoadModuleString(HMODULE module, WORD language, UINT id, wchar_t (&out)[260
   const UINT block = id / 16 + 1;
   if (block > 0xFFFF) return false;
   DWORD bytes = 0;
-  const WORD* p = FindBlock(module, block, language, &bytes);
-  if (!p && language != 1033) p = FindBlock(module, block, 1033, &bytes);
+  const auto* p = static_cast<const WORD*>(LoadLocalizedResource(module, RT_STRING, block, language, &bytes));
   if (!p) return false;
   // Each of the block's 16 strings is a length and that many UTF-16 units; every step is
   // checked against the resource's size.
@@ -39,14 +35,6 @@ bool LoadModuleString(HMODULE module, WORD language, UINT id, wchar_t (&out)[260
   for (size_t i = 0; i < length; ++i) out[i] = wchar_t(p[pos + 1 + i]);
   out[length] = L'\0';
   return length > 0;
-}
-
-const void* LoadLocalizedResource(HMODULE module, LPCWSTR type, UINT id, WORD language) {
-  HRSRC found = FindResourceExW(module, type, MAKEINTRESOURCEW(id), language);
-  if (!found) found = FindResourceExW(module, type, MAKEINTRESOURCEW(id), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-  if (!found) return nullptr;
-  HGLOBAL loaded = LoadResource(module, found);
-  return loaded ? LockResource(loaded) : nullptr;
 }
 
 bool LoadLocalizedString(UINT id, wchar_t (&out)[260]) {

@@ -14,5 +14,6 @@ bool LoadLocalizedString(UINT id, wchar_t (&out)[260]);
 std::wstring GetLocalizedString(UINT id);
 // The same from a given module (the program's own when null).
 bool LoadModuleString(HMODULE module, WORD language, UINT id, wchar_t (&out)[260]);
-// The bytes of resource `id` of `type` in `language`, else in 1033; null when neither exists.
-const void* LoadLocalizedResource(HMODULE module, LPCWSTR type, UINT id, WORD language);
+// The bytes of resource `id` of `type` in `language`, else in 1033 (their count in `bytes`
+// when asked); null when neither exists.
+const void* LoadLocalizedResource(HMODULE module, LPCWSTR type, UINT id, WORD language, DWORD* bytes = nullptr);
