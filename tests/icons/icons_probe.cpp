@@ -32,17 +32,11 @@
 #include "resources/resource_ids.h"
 #include "shell/IconSync.h"
 #include "shell/RemoteMemory.h"
+#include "tools/control/ConsoleLine.h"
 
 namespace {
 
-void Print(const std::wstring& line) {
-  const std::wstring text = line + L"\n";
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), n, nullptr, nullptr);
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), DWORD(out.size()), &written, nullptr);
-}
+using tw_console::Print;
 
 std::wstring Num(long long v) { return std::to_wstring(v); }
 std::wstring Hex(unsigned long long v) {

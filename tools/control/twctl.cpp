@@ -53,6 +53,7 @@
 
 #include "platform/ProcessMemory.h"
 #include "shell/SlidePositionMessage.h"
+#include "tools/control/ConsoleLine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,16 +63,7 @@
 
 namespace {
 
-void Print(const std::wstring& line) {
-  const std::wstring text = line + L"\n";
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), n, nullptr,
-                      nullptr);
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), DWORD(out.size()), &written, nullptr);
-}
+using tw_console::Print;
 
 std::wstring Hex(uintptr_t v) {
   wchar_t buf[32];

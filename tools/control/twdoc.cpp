@@ -12,6 +12,8 @@
 //       Writes EXE's "DDS" 107 to FILE and prints "dumped N bytes". Exit 2: EXE has none.
 #include <windows.h>
 
+#include "tools/control/ConsoleLine.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,19 +21,11 @@
 
 namespace {
 
+using tw_console::Print;
+
 constexpr WORD kDocumentId = 107;
 const wchar_t kDocumentType[] = L"DDS";
 
-void Print(const std::wstring& line) {
-  const std::wstring text = line + L"\n";
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), n, nullptr,
-                      nullptr);
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), DWORD(out.size()), &written, nullptr);
-}
 
 bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
