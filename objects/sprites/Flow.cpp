@@ -328,12 +328,24 @@ void DS_RainConstructor::ReadFields(DS_IOF_Virtual& archive, unsigned) {
   DS_FlowConstructor::ReadPart(archive);
 }
 
+bool DS_RainConstructor::WouldHoldForGood(const DS_SpriteState& s) {
+  // Held with no side running is the wait of a fade-and-wrap side after its fade-out: a
+  // return clears the hold before it lets its side go, and a bounce never holds.
+  if (s.boundarySide == -1) return s.held;
+  return Control(s.boundarySide).m_Mode.Get() == 0;
+}
+
 void DS_RainConstructor::InitSprite(DS_SpriteState& s) {
-  // A drop can respawn while a boundary control holds it (waiting out a delay); the new
-  // drop must not inherit that, or it would hang where it appeared. Its sideways timer
-  // runs on, so the sideways change draws rand when it always would.
-  s.held = false;
-  s.boundarySide = -1;
+  // A fade-and-wrap side lets a drop go only once it has wrapped it, and it wraps only a
+  // drop it finds outside at phase 0, which a drop (seen at full phase) never is: a drop
+  // that such a side holds or fades would hang, or fall out of sight, for good, so its
+  // respawn frees it. A bounce lets go once the drop no longer crosses its edge, a return
+  // once its delay is over: their action runs on, and with it the moments they draw rand.
+  // The sideways timer runs on in every case, so the sideways change draws when it would.
+  if (WouldHoldForGood(s)) {
+    s.held = false;
+    s.boundarySide = -1;
+  }
   DS_FlowConstructor::InitSprite(s);
   s.phase = RandomFloat(0.0f, 1.0f);
   ApplyOrientation(s);

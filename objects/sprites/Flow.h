@@ -98,7 +98,8 @@ public:
   void Write(DS_IOF_Virtual& archive) override;
   DS_ParticleSystemCtrl* Clone() override { return new DS_RainConstructor(*this); }
   // The flow's set-up, then a random phase; a drop turned with the direction turns a
-  // further 270 degrees. A drop that respawns starts free of any boundary action.
+  // further 270 degrees. A drop that respawns while a fade-and-wrap side (mode 0) holds or
+  // fades it starts free of that; a bounce or a return runs on.
   void InitSprite(DS_SpriteState& sprite) override;
   // The flow's motion with the drop seen as fully visible, then the drop's own phase
   // cycle; a drop whose phase runs out respawns.
@@ -109,4 +110,9 @@ public:
   static constexpr unsigned kVersion = 1;
 
   D3DXMATRIX m_RainMatrix;
+
+private:
+  // Whether the boundary action on s would keep it, respawned inside the area, from ever
+  // moving on: a fade-and-wrap side's.
+  bool WouldHoldForGood(const DS_SpriteState& s);
 };

@@ -609,28 +609,25 @@ TEST_F(MotionLogic, RainDropWithoutPhaseSpeedNeverRespawns) {
   EXPECT_EQ(std::rand(), model.Next()) << "a respawn would have drawn";
 }
 
-TEST_F(MotionLogic, RespawnedRainDropIsFreeOfItsBoundaryWaitAndKeepsItsSidewaysTimer) {
-  DS_RainConstructor d;
+TEST_F(MotionLogic, RespawnedRainDropIsFreeOfAFadeAndWrapWaitAndKeepsItsSidewaysTimer) {
+  DS_RainConstructor d;  // all four sides fade and wrap, with no fades and no delay
   d.m_BaseSpeed = 100.0f;
   d.m_LateralRate.Set(27u);  // 6.75 changes a second at most: one per 0.148 s
   d.m_SpriteSize.Store(10u);
   d.m_PhaseSpeed = 1.0f;
   d.m_PhaseMin = 0.5f;
   d.m_PhaseMax = 1.0f;
-  d.m_LeftControl.m_Mode.Store(2);  // return after a delay
-  d.m_LeftControl.m_DelayMin.Store(2000u);
-  d.m_LeftControl.m_DelayMax.Store(5000u);
   std::unique_ptr<DS_FlowConstructor> rain = CloneOf<DS_FlowConstructor>(d);
 
   std::srand(4);
   CrtRand model{4};
   DS_SpriteState s = NewSprite(*rain);
   model.Skip(6);
-  // Waiting at the left side, held for seconds yet, when its phase runs out.
+  // Faded out at the left side, held there until its wrap, when its phase runs out.
   rain->UpdateTiming(0.1f);
   s.held = true;
-  s.boundarySide = 2;
-  s.delayDeadline = 3.0f;
+  s.boundarySide = -1;
+  s.delayDeadline = 0.1f;
   s.delayTimer = 0.1f;
   s.timer = 0.1f;
   s.phase = 0.55f;
@@ -663,6 +660,150 @@ TEST_F(MotionLogic, RespawnedRainDropIsFreeOfItsBoundaryWaitAndKeepsItsSidewaysT
   EXPECT_EQ(model.Next() % 2, 1);
   EXPECT_FLOAT_EQ(s.velocity.z, model.Uniform(-1.0f, 1.0f));
   EXPECT_EQ(std::rand(), model.Next());
+}
+
+// One drop of 10 px (size factor 1) falling 40 px a frame of 0.1 s through a band 30 px
+// tall, y 240 to 270, whose bottom side runs `mode`: each frame takes the drop past that
+// side wherever it is in the band. No sideways motion, so rand is drawn only by the set-up
+// (six draws after srand(3)), the boundary controls and the respawns. The drop starts at
+// y 250, its phase running down from startPhase at 1 a second to the minimum, 0.5, where
+// it respawns. After srand(3) the draws from the seventh on are 17702, 23503, 27217, 12168,
+// 5409, 28233.
+struct RainThroughABand {
+  std::unique_ptr<DS_FlowConstructor> rain;
+  DS_SpriteState s;
+  CrtRand model{3};
+  double t = 0.0;
+
+  RainThroughABand(int mode, unsigned delayMin, unsigned delayMax, float startPhase) {
+    DS_RainConstructor d;
+    PlaceArea(d, 0.0f, 640.0f, 240.0f, 270.0f);
+    d.m_BaseSpeed = 400.0f;
+    d.m_SpriteSize.Store(10u);
+    d.m_SizeFactorMin = 1.0f;
+    d.m_SizeFactorMax = 1.0f;
+    d.m_PhaseSpeed = 1.0f;
+    d.m_PhaseMin = 0.5f;
+    d.m_PhaseMax = 1.0f;
+    d.m_BottomControl.m_Mode.Store(mode);
+    d.m_BottomControl.m_DelayMin.Store(delayMin);
+    d.m_BottomControl.m_DelayMax.Store(delayMax);
+    rain = CloneOf<DS_FlowConstructor>(d);
+    std::srand(3);
+    s = NewSprite(*rain);
+    model.Skip(6);
+    s.position = D3DXVECTOR3(320.0f, 250.0f, 0.0f);
+    s.phase = startPhase;
+    s.phaseVelocity = -1.0f;
+  }
+
+  void Frame() {
+    t += 0.1;
+    rain->UpdateTiming(t);
+    rain->UpdateSprite(s);
+  }
+
+  // The respawn's draws: sideways, x, y, phase. Checks the point and returns its y.
+  float ExpectRespawnedInTheBand() {
+    model.Next();
+    const float x = model.Unit() * 640.0f;
+    const float y = 240.0f + model.Unit() * 30.0f;
+    model.Next();
+    EXPECT_FLOAT_EQ(s.position.x, x);
+    EXPECT_FLOAT_EQ(s.position.y, y);
+    EXPECT_EQ(s.phase, 0.5f);
+    EXPECT_EQ(s.direction.y, 1.0f);
+    return y;
+  }
+};
+
+TEST_F(MotionLogic, RainDropRespawnedWhileItsFadeAndWrapSideHasItFallsAgain) {
+  // No fade-out time and no delay. Frame 1: the drop falls to y 290, wholly below the band
+  // (290 - 5 > 270): its bottom side takes it, and a drop seen at full phase is not wrapped.
+  // Frame 2: it falls to 330 and fades out at once: the side lets go of it and holds it
+  // for its wrap, after a delay of 0 to 0 s (one draw). Respawned inside the band at
+  // either point, the drop would never be found outside again, nor let go.
+  struct Case {
+    const char* when;
+    float startPhase;  // below 0.5 after `frames` frames
+    int frames;
+    int delayDraws;
+  };
+  const Case cases[] = {
+      {"as its side takes it", 0.55f, 1, 0},     // respawned at y 240 + 27217 / 32767 x 30 = 264.92
+      {"held after its fade-out", 0.65f, 2, 1},  // at y 240 + 12168 / 32767 x 30 = 251.14
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    RainThroughABand band(0, 0u, 0u, c.startPhase);
+    for (int frame = 0; frame < c.frames; ++frame) band.Frame();
+    band.model.Skip(c.delayDraws);
+    const float y = band.ExpectRespawnedInTheBand();
+    EXPECT_FALSE(band.s.held);
+    EXPECT_EQ(band.s.boundarySide, -1);
+    // The next frame it falls 40 px and leaves the band again, and its bottom side takes
+    // it anew (no draw).
+    band.Frame();
+    EXPECT_NEAR(band.s.position.y, y + 40.0f, 1e-3f);
+    EXPECT_FALSE(band.s.held);
+    EXPECT_EQ(band.s.boundarySide, 1);
+    EXPECT_EQ(std::rand(), band.model.Next());
+  }
+}
+
+TEST_F(MotionLogic, RainDropRespawnedDuringABounceIsClampedByItUntilItNoLongerCrosses) {
+  // Frame 1: the drop falls to y 290 and crosses the bottom edge (290 + 5 > 270): the
+  // bounce reverses it (direction -1) and runs. Its phase, 0.55 - 0.1, has run below 0.5:
+  // it respawns (draws 7 to 10) with its direction reset, and the bounce still runs.
+  RainThroughABand band(1, 0u, 0u, 0.55f);
+  band.Frame();
+  band.ExpectRespawnedInTheBand();  // 240 + 27217 / 32767 x 30 = 264.92
+  EXPECT_EQ(band.s.boundarySide, 1);
+  EXPECT_FALSE(band.s.held);
+  // Frame 2: it falls to 304.92, and the bounce keeps it inside: y := 270 - 5 - 1 = 264,
+  // where it no longer crosses (264 + 5 < 270), so the bounce ends. It is not reversed
+  // again: it goes on falling.
+  band.Frame();
+  EXPECT_FLOAT_EQ(band.s.position.y, 264.0f);
+  EXPECT_EQ(band.s.boundarySide, -1);
+  EXPECT_EQ(band.s.direction.y, 1.0f);
+  EXPECT_FALSE(band.s.held);
+  EXPECT_EQ(std::rand(), band.model.Next());
+}
+
+TEST_F(MotionLogic, RainDropRespawnedWhileItsReturnWaitsIsHeldUntilTheDelayIsOver) {
+  // Delay 200 to 500 ms. Frame 1 (object time 0.1 s): the drop falls to y 290, wholly
+  // below the band: the return reverses it and holds it until 0.1 + 0.2 + 0.3 x 17702 /
+  // 32767 = 0.462 s (draw 7). Its phase runs out: it respawns (draws 8 to 11), held still.
+  RainThroughABand band(2, 200u, 500u, 0.55f);
+  band.Frame();
+  const double deadline = 0.1 + band.model.Uniform(0.2f, 0.5f);
+  const float y = band.ExpectRespawnedInTheBand();  // 240 + 12168 / 32767 x 30 = 251.14
+  EXPECT_TRUE(band.s.held);
+  EXPECT_EQ(band.s.boundarySide, 1);
+  EXPECT_NEAR(band.s.delayDeadline, deadline, 1e-5);
+  // Frames 2 to 4: the delay timer reaches 0.2, 0.3, 0.4 s: still held where it appeared.
+  for (int frame = 2; frame <= 4; ++frame) {
+    SCOPED_TRACE(frame);
+    band.Frame();
+    EXPECT_TRUE(band.s.held);
+    EXPECT_EQ(band.s.boundarySide, 1);
+    EXPECT_EQ(band.s.position.y, y);
+  }
+  // Frame 5: 0.5 s is past the deadline: let go where it is, inside, so the return ends.
+  band.Frame();
+  EXPECT_FALSE(band.s.held);
+  EXPECT_EQ(band.s.boundarySide, -1);
+  EXPECT_EQ(band.s.position.y, y);
+  // Frame 6 (0.6 s): it falls to 291.14, wholly below the band: the return takes it anew
+  // and draws its delay now (draw 12: 0.6 + 0.2 + 0.3 x 28233 / 32767 = 1.058 s).
+  band.Frame();
+  EXPECT_NEAR(band.s.position.y, y + 40.0f, 1e-3f);
+  EXPECT_TRUE(band.s.held);
+  EXPECT_EQ(band.s.boundarySide, 1);
+  EXPECT_EQ(band.s.direction.y, -1.0f);
+  EXPECT_NEAR(band.s.delayDeadline, 0.6 + band.model.Uniform(0.2f, 0.5f), 1e-5);
+  EXPECT_EQ(std::rand(), band.model.Next());
 }
 
 // Every class through its runtime object for a while: no device, no texture, and the
