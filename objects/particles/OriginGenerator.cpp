@@ -103,15 +103,17 @@ void DS_ParticleOriginGenerator::EmitParticles(float dt) {
   if (!std::isfinite(m_EmissionTime)) m_EmissionTime = 0.0f;
   for (;;) {
     // The time line's alpha is read anew for each particle. While it or the rate is 0 the
-    // interval is infinite: nothing is made and the time is kept, so that a smoke hidden
-    // through its warm-up spends that time as it fades in and shows a grown plume.
+    // interval is infinite: nothing is made and the time is kept. A smoke hidden through
+    // its warm-up therefore spends that time at the first small alpha of its fade-in, and
+    // the puffs it makes then are born nearly transparent.
     const float perSecond = TimeLine().GetAlpha() * float(m_Rate.Get());
     if (!(perSecond > 0.0f) || !std::isfinite(perSecond)) break;
     const float interval = 1.0f / perSecond;
     if (!(interval < m_EmissionTime)) break;
     if (m_Particles.size() >= kMaxParticlesPerList) {
-      // No frame makes more particles than the list holds: a backlog worth more is cut to
-      // that, keeping one interval in hand rather than a growing debt.
+      // The live particles are drawn as one batch of 16,384 quads, so the list never holds
+      // more. Emission stops when it is full, and the backlog is cut to one interval in
+      // hand rather than kept as a growing debt.
       m_EmissionTime = interval;
       break;
     }

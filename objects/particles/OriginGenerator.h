@@ -58,8 +58,9 @@ public:
   virtual OriginParticle* CreateParticle();
   // Updates the origin particles (life -= dt, actions; removes the dead), then emits at
   // the rate times the time line's alpha. Time gathered while nothing can be emitted is
-  // spent when the alpha rises; no step makes more particles than the list has room for
-  // (kMaxParticlesPerList), and a backlog beyond that is cut to one interval.
+  // spent when the alpha rises. The live particles never outnumber one batch
+  // (kMaxParticlesPerList): emission stops at that count, and the backlog left then is cut
+  // to one interval.
   void EmitParticles(float dt);
   void UpdateParticles(float dt);
 
