@@ -189,6 +189,28 @@ TEST_P(ResourceLanguage, EveryUsedStringIsThereAndNotEmpty) {
   EXPECT_EQ(english[1], GetLocalizedString(IDS_HELP_URL));
 }
 
+TEST(ResourceLanguages, AccentedTextsComeOutAsWrittenInEachLanguage) {
+  // A resource file read in the wrong code page still yields a string in every entry, each
+  // accent turned into two or three other letters; only the exact text shows it. The
+  // expected texts are spelt in escapes, so that this file's own encoding cannot hide it.
+  struct Case {
+    WORD language;
+    UINT id;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {kEnglish, IDS_GALLERY_BUTTON, L"Get more wallpapers\u2026"},
+      {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), IDS_VOLUME_LABEL, L"Lautst\u00e4rke"},
+      {MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH), IDS_SETTINGS_TITLE, L"Configuraci\u00f3n"},
+      // French puts a no-break space before the colon.
+      {MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), IDS_PRIORITY_LABEL, L"Priorit\u00e9\u00a0:"},
+  };
+  for (const Case& c : cases) {
+    StringLanguage scope(c.language);
+    EXPECT_EQ(std::wstring(c.text), GetLocalizedString(c.id)) << "string " << c.id << " in language " << c.language;
+  }
+}
+
 TEST_P(ResourceLanguage, MenuHasTheEnglishCommandsInTheirPlaces) {
   const std::vector<std::string> english = MenuLayout(kEnglish);
   ASSERT_EQ(0u, english.front().find("0 submenu")) << Joined(english);
