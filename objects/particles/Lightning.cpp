@@ -90,18 +90,20 @@ void DS_LightningGN::Regenerate() {
 }
 
 unsigned DS_LightningGN::StepsThatFit(unsigned stored, unsigned first, unsigned second, unsigned third) {
-  // Second-level forks grow only on first-level ones, third-level only on second-level.
-  if (first == 0) second = 0;
-  if (second == 0) third = 0;
   // A bolt of s steps has 2^(s + 1) points after smoothing, so 2^(s + 1) - 1 segments and
   // two caps in the core batch; a fork has one step fewer than its parent, none below 0.
-  const auto boltQuads = [](unsigned steps, unsigned fewer) -> std::uint64_t {
-    const unsigned s = steps > fewer ? steps - fewer : 0;
-    return (std::uint64_t(1) << (s + 1)) + 1;
+  const auto points = [](unsigned steps, unsigned fewer) -> std::uint64_t {
+    return std::uint64_t(1) << ((steps > fewer ? steps - fewer : 0) + 1);
   };
   const auto quads = [&](unsigned steps) {
-    return boltQuads(steps, 0) + first * boltQuads(steps, 1) + second * boltQuads(steps, 2) +
-           third * boltQuads(steps, 3);
+    // A level's forks attach at distinct points of the bolts they grow on (two entries at
+    // one point give one fork), and second-level forks grow only on first-level ones,
+    // third-level only on second-level.
+    const std::uint64_t forks1 = std::min<std::uint64_t>(first, points(steps, 0));
+    const std::uint64_t forks2 = std::min<std::uint64_t>(second, forks1 * points(steps, 1));
+    const std::uint64_t forks3 = std::min<std::uint64_t>(third, forks2 * points(steps, 2));
+    return (points(steps, 0) + 1) + forks1 * (points(steps, 1) + 1) + forks2 * (points(steps, 2) + 1) +
+           forks3 * (points(steps, 3) + 1);
   };
   // Beyond 13 steps the main bolt alone overflows, so the search starts there.
   unsigned steps = std::min(stored, 13u);
@@ -159,7 +161,14 @@ void DS_LightningGN::BuildBolt(const D3DXVECTOR3& a, const D3DXVECTOR3& b, BoltL
   }
 
   const size_t n = bolt.size();
-  for (ForkPlanEntry& entry : plan) entry.attachIndex = int(unsigned(std::rand()) % unsigned(n));
+  // Which plan entry grows at each point: the first one to draw its index, so that the walk
+  // finds a point's fork without searching the plan.
+  std::vector<int> forkAt(plan.empty() ? 0 : n, -1);
+  for (size_t e = 0; e < plan.size(); ++e) {
+    const unsigned index = unsigned(std::rand()) % unsigned(n);
+    plan[e].attachIndex = int(index);
+    if (forkAt[index] < 0) forkAt[index] = int(e);
+  }
 
   // Widths and phases from the last point back, forks as their points come up.
   const float taper = m_Taper.Derived();
@@ -175,9 +184,8 @@ void DS_LightningGN::BuildBolt(const D3DXVECTOR3& a, const D3DXVECTOR3& b, BoltL
     point.width = w;
     point.phase = phase * float(n - 1 - i) / float(n - 1);
     // The first plan entry at this index grows; any other with the same index is dropped.
-    const auto fork = std::find_if(plan.begin(), plan.end(),
-                                   [i](const ForkPlanEntry& entry) { return entry.attachIndex == int(i); });
-    if (fork != plan.end()) {
+    if (!forkAt.empty() && forkAt[i] >= 0) {
+      ForkPlanEntry& fork = plan[size_t(forkAt[i])];
       const D3DXVECTOR3 v = b - point.position;
       const float length = Length(v);
       const float s = RandomSign();
@@ -185,7 +193,7 @@ void DS_LightningGN::BuildBolt(const D3DXVECTOR3& a, const D3DXVECTOR3& b, BoltL
       const D3DXVECTOR3 turned = v * std::cos(angle) + perp * (s * length * std::sin(angle));
       const float k = 0.5f + 0.5f * UnitDraw();
       const D3DXVECTOR3 forkEnd = point.position + turned * (m_ForkLength.Derived() * k);
-      BuildBolt(point.position, forkEnd, point.children, forkSteps, point.width, fork->plan, point.phase);
+      BuildBolt(point.position, forkEnd, point.children, forkSteps, point.width, fork.plan, point.phase);
     }
     w = w + width * (1.0f - taper) / float(n);
     if (w > 1.0f) w = 1.0f;
@@ -338,8 +346,9 @@ void DS_LightningGN::FillBolt(DS_ParticlesObj& runtime, const BoltList& bolt, fl
 }
 
 void DS_LightningGN::Render(DS_ABRender& context, DS_ParticlesObj& runtime) {
-  // Without image 0 the masks would be drawn with no texture at all.
-  if (runtime.BatchCount() < kBatchCount || m_Frames.empty()) return;
+  // Without image 0 the masks are drawn untextured, as the fireworks' are; without the
+  // effect nothing is drawn.
+  if (runtime.BatchCount() < kBatchCount) return;
   DrawMaxMasks(context, kCoreBatch, kGlowBatch);
 }
 

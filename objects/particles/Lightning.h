@@ -34,13 +34,14 @@ public:
   // at each bolt's ends, never drawn, whose rectangles count in the bounds.
   enum Batch : size_t { kCoreBatch = 0, kGlowBatch = 1, kEndBatch = 2, kBatchCount = 3 };
 
-  // A damaged count must not make a bolt whose quads overflow a batch's 16-bit indices:
-  // the point count doubles with each subdivision step, and every fork is a bolt of its
-  // own. Forks are capped per level, and the steps at the most whose worst case (no fork
-  // dropped) still fits one batch: 9 with 16 forks on every level, 12 without forks.
-  static constexpr unsigned kMaxForksPerLevel = 16;
-  // The stored steps, or fewer when the core batch of a bolt with these forks (the plan's
-  // counts) would not fit one buffer.
+  // A damaged fork count must not cost unbounded rand draws and plan memory. Every fork is
+  // a bolt of its own with at least a start cap, a segment and an end cap, so no bolt that
+  // fits one batch shows more forks on a level than a third of the batch: counts up to that
+  // are used as stored, with all their draws.
+  static constexpr unsigned kMaxForksPerLevel = kMaxQuadsPerBuffer / 3;
+  // The stored steps, or fewer when the core batch of the bolt's worst case would overflow
+  // one buffer's 16-bit indices: the point count doubles with each step, and each level's
+  // forks (the plan's counts) grow on distinct points of the bolts of the level above.
   static unsigned StepsThatFit(unsigned stored, unsigned first, unsigned second, unsigned third);
 
   DS_LightningGN();
@@ -51,8 +52,8 @@ public:
   void InitRuntime(DS_ParticlesObj& runtime) override;
   // Clock; a new bolt on each appearance; FillGeometry (also while hidden).
   void UpdateFrame(double time, DS_ParticlesObj& runtime) override;
-  // Core mask (batch 0), glow mask (batch 1), then "Main"; nothing without the effect or
-  // without image 0.
+  // Core mask (batch 0), glow mask (batch 1), then "Main"; nothing without the effect,
+  // untextured masks without image 0.
   void Render(DS_ABRender& context, DS_ParticlesObj& runtime) override;
   // The time line's random cycle and the clock; the shown flag stays.
   void Reset() override;

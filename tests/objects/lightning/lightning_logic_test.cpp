@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -283,7 +284,7 @@ TEST(LightningBolt, ForkPlanDrawsSecondLevelSpreadThenAssignsItToFirstLevel) {
   EXPECT_EQ(std::rand(), model.Next());
 }
 
-TEST(LightningBolt, BoltsWithoutStepsGiveForksWithoutStepsAndCountsAreCapped) {
+TEST(LightningBolt, BoltsWithoutStepsGiveForksWithoutSteps) {
   // Subdivisions 0 with a fork: the fork gets no steps (not 0 - 1 wrapped to four
   // billion), so it has two points.
   DS_LightningGN none = Bolt(0, 1);
@@ -295,16 +296,96 @@ TEST(LightningBolt, BoltsWithoutStepsGiveForksWithoutStepsAndCountsAreCapped) {
       EXPECT_EQ(p.children.size(), 2u);
     }
   EXPECT_EQ(forks, 1u);
+}
 
-  // Stored counts far beyond what a bolt can hold: 16 forks a level and 9 steps on the
-  // main bolt (2^10 points), so every batch stays within one buffer.
-  DS_LightningGN huge = Bolt(0xFFFFFFFFu, 0xFFFFFFFFu, 1000000u, 0x7FFFFFFFu);
-  huge.m_RandomEachTime.Store(1);
-  huge.Regenerate();
-  EXPECT_EQ(huge.m_Bolt.size(), 1024u);
-  const unsigned quads = DS_LightningGN::CountSegments(huge.m_Bolt) + DS_LightningGN::CountCaps(huge.m_Bolt);
-  EXPECT_GT(quads, 1024u);
-  EXPECT_LE(quads, unsigned(kMaxQuadsPerBuffer));
+// The bolt's shape by the building rules, worked out from the rand model alone: how many
+// points each bolt has and at which of them its forks grow, from the last point to the
+// first. Positions are left out; the draws that make them are skipped in their places.
+struct PlanModel {
+  std::vector<PlanModel> plan;
+};
+
+std::vector<PlanModel> ForkPlanModel(CrtRand& r, unsigned first, unsigned second, unsigned third) {
+  std::vector<PlanModel> plan;
+  if (first == 0) return plan;
+  std::vector<PlanModel> seconds(second);
+  if (second != 0)
+    for (unsigned i = 0; i < third; ++i) seconds[unsigned(r.Next()) % second].plan.emplace_back();
+  plan.resize(first);
+  for (unsigned i = 0; i < second; ++i) plan[unsigned(r.Next()) % first].plan.push_back(seconds[i]);
+  return plan;
+}
+
+// "points[index: fork, ...]" for a bolt of `steps` steps with this plan, drawing as it goes;
+// forks[level] counts the forks that grow on each level.
+std::string BoltModel(CrtRand& r, unsigned steps, const std::vector<PlanModel>& plan, size_t (&forks)[4],
+                      size_t level = 0) {
+  const size_t points = size_t(2) << steps;  // 2^steps + 1 before smoothing, 2^(steps + 1) after
+  r.Skip(2 * ((1 << steps) - 1));            // every midpoint: its displacement, then its side
+  std::vector<size_t> attach;
+  for (size_t e = 0; e < plan.size(); ++e) attach.push_back(size_t(r.Next()) % points);
+  std::string out = std::to_string(points) + "[";
+  for (size_t i = points; i-- > 0;) {
+    for (size_t e = 0; e < plan.size(); ++e) {
+      if (attach[e] != i) continue;
+      ++forks[level];
+      r.Skip(2);  // the fork's side and length
+      out += std::to_string(i) + ": " + BoltModel(r, steps > 0 ? steps - 1 : 0, plan[e].plan, forks, level + 1) +
+             ", ";
+      break;
+    }
+  }
+  return out + "]";
+}
+
+std::string Describe(const BoltList& bolt) {
+  std::string out = std::to_string(bolt.size()) + "[";
+  size_t i = bolt.size();
+  for (auto it = bolt.rbegin(); it != bolt.rend(); ++it) {
+    --i;
+    if (!it->children.empty()) out += std::to_string(i) + ": " + Describe(it->children) + ", ";
+  }
+  return out + "]";
+}
+
+TEST(LightningBolt, ForkCountsAreUsedAsStoredWithTheirDraws) {
+  // Counts an author sets (above the 16 a level that was once the limit) and counts far
+  // beyond any bolt (four billion on every level). No bolt that fits one batch of 16,384
+  // quads shows more than a third of that many forks on a level (each fork has a start
+  // cap, a segment and an end cap), so a level's count is used up to 5,461 and cut there.
+  struct Case {
+    unsigned stored, first, second, third;
+    unsigned steps;  // those that fit a batch
+    size_t forks[3];  // that grow on each level, from seed 1
+  };
+  const Case cases[] = {
+      // 129 + 20 x 65 = 1,429 quads at most; two of the 20 entries draw a point taken
+      // before them.
+      {6, 20, 0, 0, 6, {18, 0, 0}},
+      // 257 + 40 x 129 + 24 x 65 + 20 x 33 = 7,637 quads at most.
+      {7, 40, 24, 20, 7, {37, 22, 14}},
+      // 3 steps (see the next test): every one of the 16 points grows a fork.
+      {4000000000u, 4000000000u, 4000000000u, 4000000000u, 3, {16, 15, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stored << " steps, forks " << c.first << "/" << c.second << "/" << c.third);
+    DS_LightningGN d = Bolt(c.stored, c.first, c.second, c.third);
+    std::srand(99);  // Regenerate reseeds with 1
+    d.Regenerate();
+
+    CrtRand model{1};
+    const unsigned cap = 16384 / 3;
+    const std::vector<PlanModel> plan =
+        ForkPlanModel(model, std::min(c.first, cap), std::min(c.second, cap), std::min(c.third, cap));
+    size_t forks[4] = {0, 0, 0, 0};
+    const std::string expected = BoltModel(model, c.steps, plan, forks);
+    EXPECT_EQ(Describe(d.m_Bolt), expected);
+    for (size_t level = 0; level < 3; ++level) EXPECT_EQ(forks[level], c.forks[level]) << "level " << level + 1;
+    const unsigned quads = DS_LightningGN::CountSegments(d.m_Bolt) + DS_LightningGN::CountCaps(d.m_Bolt);
+    EXPECT_LE(quads, unsigned(kMaxQuadsPerBuffer));
+    // Every draw came in the order of the rules: the objects after it go on from here.
+    EXPECT_EQ(std::rand(), model.Next());
+  }
 }
 
 TEST(LightningBolt, StepsAreCutOnlyWhereTheWorstCaseBoltWouldOverflowABatch) {
@@ -326,6 +407,14 @@ TEST(LightningBolt, StepsAreCutOnlyWhereTheWorstCaseBoltWouldOverflowABatch) {
       {16, 16, 0, 0, 9},
       {3, 16, 16, 16, 3},
       {0xFFFFFFFFu, 0, 0, 0, 12},
+      // A level's forks attach at distinct points of the bolts they grow on: 5,461 first
+      // forks on a bolt of 5 steps are at most its 64 points, 65 + 64 x 33 = 2,177.
+      {5, 5461, 0, 0, 5},
+      {8, 5461, 0, 0, 6},  // 7: 257 + 256 x 129 = 33,281; 6: 129 + 128 x 65 = 8,449
+      // Four billion on every level: 3 steps give at most 16, 16 x 8 and 128 x 4 forks,
+      // 17 + 16 x 9 + 128 x 5 + 512 x 3 = 2,337; 4 steps 33 + 32 x 17 + 512 x 9 + 4096 x 5.
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 3},
+      {7, 40, 24, 20, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stored << " steps, forks " << c.first << "/" << c.second << "/" << c.third);
