@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -153,24 +154,39 @@ TEST_F(LightningDevice, TheBoltIsLitAlongItsLineAndThePictureShowsAwayFromIt) {
   ExpectPixel(240, 100, kPicture, kRounding);  // past the end cap, short of the end point
 }
 
-TEST_F(LightningDevice, NoEffectOrNoImageDrawsNothing) {
-  DS_LightningGN noImage = Straight();
-  noImage.m_Images.clear();
+TEST_F(LightningDevice, WithoutAnEffectNothingIsDrawn) {
   DS_LightningGN noEffect = Straight();
   noEffect.m_EffectLink.StoreKey(L"missing.fx", 1);
-  for (DS_LightningGN* d : {&noImage, &noEffect}) {
-    std::unique_ptr<DS_ABObj> object(d->CreateRuntimeObject());
-    object->UpdateFrame(0.1f);
-    tw_test::RecordingRender r;
-    object->Render(r);
-    EXPECT_TRUE(r.calls.empty()) << r.Sequence();
-  }
+  std::unique_ptr<DS_ABObj> object(noEffect.CreateRuntimeObject());
+  object->UpdateFrame(0.1f);
+  tw_test::RecordingRender r;
+  object->Render(r);
+  EXPECT_TRUE(r.calls.empty()) << r.Sequence();
   // And through the layer, the picture stays whole.
-  DS_LightningGN d = Straight();
-  d.m_Images.clear();
-  AddBolt(d).UpdateFrame(0.1f);
+  AddBolt(noEffect).UpdateFrame(0.1f);
   DrawFrame();
   ExpectPixel(120, 100, kPicture, kRounding);
+}
+
+TEST_F(LightningDevice, WithoutAPictureTheMasksAreDrawnUntextured) {
+  // The masks are drawn with no texture bound, as the fireworks' are: the bolt still
+  // changes the picture along its line, and only there.
+  DS_LightningGN d = Straight();
+  d.m_Images.clear();
+  DS_ParticlesObj& runtime = AddBolt(d);
+  runtime.UpdateFrame(0.1f);
+  ASSERT_EQ(runtime.Count(DS_LightningGN::kCoreBatch), 3u);
+  DrawFrame();
+  for (UINT x : {45u, 120u, 195u}) {
+    SCOPED_TRACE(testing::Message() << "x " << x);
+    const Rgb core = Pixel(x, 100);
+    const int change = std::abs(core.r - kPicture.r) + std::abs(core.g - kPicture.g) + std::abs(core.b - kPicture.b);
+    EXPECT_GT(change, 3 * kRounding) << "the core left the picture as it was";
+    ExpectPixel(x, 60, kPicture, kRounding);
+    ExpectPixel(x, 140, kPicture, kRounding);
+  }
+  ExpectPixel(20, 100, kPicture, kRounding);
+  ExpectPixel(240, 100, kPicture, kRounding);
 }
 
 TEST_F(LightningDevice, ZeroCoreWidthAndCoincidentPointsGiveFiniteQuads) {
