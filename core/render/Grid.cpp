@@ -1,6 +1,7 @@
 #include "core/render/Grid.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -42,11 +43,25 @@ bool FillGridFromCorners(const DX_V::PT& c0, const DX_V::PT& c1, const DX_V::PT&
   return true;
 }
 
+UINT SquareCopySide(int k, UINT deviceLimit)
+{
+  // 128u << 24 is the last side a UINT holds.
+  constexpr int kLargestShift = 24;
+  int largest = 0;
+  while (largest < kLargestShift && (128u << (largest + 1)) <= deviceLimit) ++largest;
+  return 128u << std::clamp(k, 0, largest);
+}
+
 void StoreSquareTextureCopy(int k, ComRef<IDirect3DTexture9>& objectTexture, IDirect3DTexture9* source)
 {
-  // The exponent comes from a document: keep the side within what a device can create.
-  k = std::clamp(k, 0, 5);
-  const UINT side = 128u << k;
+  // The exponent comes from a document. An 8K picture asks for 8,192 texels, which a
+  // device may well make; one beyond what it makes gets the largest power-of-two side it
+  // does make, never a failed copy or a side that is no power of two.
+  UINT limit = UINT_MAX;
+  D3DCAPS9 caps{};
+  if (g_Device && SUCCEEDED(g_Device->GetDeviceCaps(&caps)))
+    limit = std::min(caps.MaxTextureWidth, caps.MaxTextureHeight);
+  const UINT side = SquareCopySide(k, limit);
   IDirect3DTexture9* copy = nullptr;
   CreateTextureCopy(side, side, source, &copy, D3DFMT_UNKNOWN);
   objectTexture.Attach(copy);

@@ -12,6 +12,12 @@ bool FillGridVertices(const DX_V::PT& c0, const DX_V::PT& c1, const DX_V::PT& c2
 bool FillGridFromCorners(const DX_V::PT& c0, const DX_V::PT& c1, const DX_V::PT& c2, const DX_V::PT& c3,
                          IDirect3DVertexBuffer9* buffer, UINT columns, UINT rows);
 
-// The object's texture := a managed square copy of the source, 128 x 2^k texels a side
-// (k limited to 0..5); the old texture is released.
+// The side of a square copy of exponent k: 128 x 2^k, with k at least 0 and at most what
+// gives the largest such side within deviceLimit (and within a UINT). A limit below 128
+// still gives 128.
+UINT SquareCopySide(int k, UINT deviceLimit);
+
+// The object's texture := a managed square copy of the source, SquareCopySide(k, the
+// largest texture side g_Device makes both ways) texels a side; the old texture is
+// released.
 void StoreSquareTextureCopy(int k, ComRef<IDirect3DTexture9>& objectTexture, IDirect3DTexture9* source);

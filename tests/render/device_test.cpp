@@ -3,6 +3,8 @@
 // border quads, grids, texture copies and a device reset cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -69,6 +71,51 @@ ULONG RefCount(IUnknown* p)
   p->AddRef();
   return p->Release();
 }
+
+// Makes a real device report other largest texture sizes in its caps for as long as this
+// lives; every other method stays the device's own, so textures are really made (and D3DX
+// sees the same limits). A copy on either side of a small reported limit costs little,
+// where one at the real limit would cost a gigabyte.
+class ReportedTextureLimits {
+public:
+  ReportedTextureLimits(IDirect3DDevice9* device, UINT width, UINT height)
+      : m_Object(reinterpret_cast<void***>(device)), m_Original(*m_Object)
+  {
+    s_Width = width;
+    s_Height = height;
+    std::copy(m_Original, m_Original + kMethods, m_Table);
+    s_GetDeviceCaps = reinterpret_cast<GetDeviceCapsFn>(m_Original[kGetDeviceCapsSlot]);
+    m_Table[kGetDeviceCapsSlot] = reinterpret_cast<void*>(&GetDeviceCaps);
+    *m_Object = m_Table;
+  }
+  ~ReportedTextureLimits() { *m_Object = m_Original; }
+  ReportedTextureLimits(const ReportedTextureLimits&) = delete;
+  ReportedTextureLimits& operator=(const ReportedTextureLimits&) = delete;
+
+private:
+  using GetDeviceCapsFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DCAPS9*);
+  // IDirect3DDevice9's method table: IUnknown's three, TestCooperativeLevel,
+  // GetAvailableTextureMem, EvictManagedResources, GetDirect3D, then GetDeviceCaps; 119
+  // methods in all.
+  static constexpr size_t kMethods = 119;
+  static constexpr size_t kGetDeviceCapsSlot = 7;
+
+  static HRESULT WINAPI GetDeviceCaps(IDirect3DDevice9* self, D3DCAPS9* caps)
+  {
+    const HRESULT hr = s_GetDeviceCaps(self, caps);
+    if (SUCCEEDED(hr)) {
+      caps->MaxTextureWidth = s_Width;
+      caps->MaxTextureHeight = s_Height;
+    }
+    return hr;
+  }
+
+  static inline GetDeviceCapsFn s_GetDeviceCaps = nullptr;
+  static inline UINT s_Width = 0, s_Height = 0;
+  void*** m_Object;
+  void** m_Original;
+  void* m_Table[kMethods];
+};
 
 class RenderDevice : public ::testing::Test {
 protected:
@@ -228,26 +275,6 @@ TEST_F(RenderDevice, TextureCopiesAndRenderTextures)
   EXPECT_EQ(CreateTextureCopy(8, 8, nullptr, &copy, D3DFMT_UNKNOWN), nullptr);
   EXPECT_EQ(copy, nullptr);
 
-  struct Case {
-    int k;
-    UINT side;
-  } cases[] = {{0, 128}, {1, 256}, {-3, 128}, {40, 4096}};
-  IDirect3DTexture9* old = Solid(0xFFFFFFFF);
-  ComRef<IDirect3DTexture9> square;
-  square.Assign(old);
-  for (const Case& c : cases) {
-    StoreSquareTextureCopy(c.k, square, picture);
-    ASSERT_NE(square, nullptr);
-    D3DSURFACE_DESC desc;
-    square->GetLevelDesc(0, &desc);
-    EXPECT_EQ(desc.Width, c.side) << c.k;
-    EXPECT_EQ(desc.Height, c.side) << c.k;
-  }
-  EXPECT_EQ(RefCount(old), 1u);  // the object's previous texture was released
-  old->Release();
-  EXPECT_EQ(RefCount(square), 1u);  // each copy is held by the slot alone
-  square.Reset();
-
   ComRef<IDirect3DTexture9> rt;
   CreateRenderTexture(rt, 16, 8, D3DUSAGE_RENDERTARGET);
   ASSERT_NE(rt, nullptr);
@@ -257,6 +284,59 @@ TEST_F(RenderDevice, TextureCopiesAndRenderTextures)
   EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
   CreateRenderTexture(rt, 100000, 8, D3DUSAGE_RENDERTARGET);  // releases the old one, then fails
   EXPECT_EQ(rt, nullptr);
+  picture->Release();
+}
+
+// The copy is 128 x 2^k a side where the device makes that, and the largest such side it
+// makes where it does not. Each copy replaces and releases the slot's previous texture.
+TEST_F(RenderDevice, SquareCopiesKeepWithinTheDevicesLargestTexture)
+{
+  IDirect3DTexture9* picture = Picture();
+  IDirect3DTexture9* old = Solid(0xFFFFFFFF);
+  ComRef<IDirect3DTexture9> square;
+  square.Assign(old);
+  struct Case {
+    int k;
+    UINT side;
+  };
+  auto check = [&](const Case& c) {
+    StoreSquareTextureCopy(c.k, square, picture);
+    ASSERT_NE(square, nullptr) << c.k;
+    D3DSURFACE_DESC desc;
+    square->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, c.side) << c.k;
+    EXPECT_EQ(desc.Height, c.side) << c.k;
+    EXPECT_EQ(Rgb(Texel(square, 0, 0)), kRed) << c.k;  // the picture's top-left texel
+  };
+
+  // Small sides, well within what the device reports.
+  D3DCAPS9 caps{};
+  ASSERT_EQ(dev.device->GetDeviceCaps(&caps), D3D_OK);
+  ASSERT_GE(std::min(caps.MaxTextureWidth, caps.MaxTextureHeight), 512u);
+  for (const Case& c : {Case{0, 128}, Case{1, 256}, Case{2, 512}, Case{-3, 128}}) check(c);
+  EXPECT_EQ(RefCount(old), 1u);  // the object's previous texture was released
+  old->Release();
+
+  // Reported limits that are cheap to reach. At 512 both ways, k = 2 gives exactly that
+  // side and every larger k the same. At 1100 wide and 700 high the largest square side
+  // 128 x 2^k within both is 512 (a copy cut by the device alone would be 1024 x 700 or
+  // 700 x 700).
+  const struct {
+    UINT width, height;
+    std::vector<Case> cases;
+  } limits[] = {
+      {512, 512, {{1, 256}, {2, 512}, {3, 512}, {1000, 512}, {INT_MAX, 512}, {-1, 128}, {INT_MIN, 128}}},
+      {1100, 700, {{2, 512}, {3, 512}, {INT_MAX, 512}}},
+  };
+  for (const auto& l : limits) {
+    SCOPED_TRACE(testing::Message() << "reported " << l.width << " x " << l.height);
+    ReportedTextureLimits reported(dev.device, l.width, l.height);
+    ASSERT_EQ(dev.device->GetDeviceCaps(&caps), D3D_OK);
+    ASSERT_EQ(caps.MaxTextureHeight, l.height);
+    for (const Case& c : l.cases) check(c);
+  }
+  EXPECT_EQ(RefCount(square), 1u);  // each copy is held by the slot alone
+  square.Reset();
   picture->Release();
 }
 

@@ -2,6 +2,7 @@
 // stage coordinates, frame transforms, noise, grids and texture-set frame stepping.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -517,6 +518,38 @@ TEST(Grid, BilinearFill)
   EXPECT_FLOAT_EQ(grid[5].x, 6.0f);  // right edge, half way down: between c1 and c3
   EXPECT_FALSE(FillGridVertices(c0, c1, c2, c3, 0, 3, grid.data()));
   EXPECT_FALSE(FillGridFromCorners(c0, c1, c2, c3, nullptr, 2, 2));
+}
+
+// Side = 128 x 2^k. The largest k allowed is the one whose side is the largest power of
+// two x 128 within the device's limit; a UINT holds 128 x 2^24 = 2^31 and no more.
+TEST(Grid, SquareCopySideKeepsWithinTheDeviceAndTheShift)
+{
+  const struct {
+    int k;
+    UINT limit;
+    UINT side;
+  } cases[] = {
+      {6, 8192, 8192},     // the 8K picture's copy where the device makes it
+      {7, 8192, 8192},     // one step beyond: the largest it makes
+      {6, 16384, 8192},
+      {7, 16384, 16384},
+      {8, 16384, 16384},
+      {5, 4096, 4096},
+      {6, 12000, 8192},    // a limit that is no power of two: the largest one below it
+      {6, 8191, 4096},
+      {1, 8192, 256},
+      {0, 8192, 128},
+      {-1, 8192, 128},
+      {INT_MIN, 8192, 128},
+      {1000, 8192, 8192},
+      {INT_MAX, 16384, 16384},
+      {3, 64, 128},        // 128 is the smallest side there is
+      {24, UINT_MAX, 0x80000000u},
+      {25, UINT_MAX, 0x80000000u},  // 128 << 25 would wrap to 0
+      {INT_MAX, UINT_MAX, 0x80000000u},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SquareCopySide(c.k, c.limit), c.side) << "k " << c.k << ", limit " << c.limit;
 }
 
 // ---------------------------------------------------------------------------------------
