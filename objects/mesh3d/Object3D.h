@@ -28,9 +28,15 @@ void LoadPartResources(const DS_ImageFileLink& textureLink, DS_3DPart& part, con
 
 class DS_3D_Obj_Ctrl : public DS_ViewObjCtrl {
 public:
-  // A document asking for more instances than this gets this many: every instance is a
-  // frame tree updated and drawn every frame.
-  static constexpr unsigned kMaxInstances = 256;
+  // A document asking for more instances than this gets this many. The count is read
+  // straight from the document, and every instance is a frame tree (a butterfly's is three
+  // frames, three controllers and five draws) that is built at once and then updated and
+  // drawn every frame: a damaged count near 2^32 would ask for terabytes and a frame that
+  // never ends. Real swarms stay far below this, so every count an author would store
+  // keeps all its instances, and with them its order of random draws. At the bound the
+  // trees take a few megabytes and a frame holds about 20,000 draws: slow, but the player
+  // keeps drawing and answering.
+  static constexpr unsigned kMaxInstances = 4096;
 
   DS_3D_Obj_Ctrl();
   DS_3D_Obj_Ctrl(const DS_3D_Obj_Ctrl& other);

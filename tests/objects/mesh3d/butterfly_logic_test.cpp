@@ -72,6 +72,60 @@ TEST(ButterflyRecords, ANewButterflyHasTheModuleDefaults) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Swarms
+
+// Each butterfly draws its place and then its heading as it is made, oldest first, so a
+// document shows the same swarm only when no butterfly is dropped. Counts beyond any swarm
+// an author makes are damaged ones and get 4,096 butterflies.
+TEST(Swarms, EveryButterflyIsMadeWithItsDrawsUpToTheBound) {
+  g_ScreenLayout.pictureWidth = 320;
+  g_ScreenLayout.pictureHeight = 200;
+  const struct {
+    unsigned stored;
+    size_t kept;
+  } cases[] = {{300u, 300}, {4096u, 4096}, {4097u, 4096}, {4000000000u, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    DS_ButterflyConstructor d;
+    d.m_InstanceCount.Store(c.stored);
+    std::srand(11);
+    std::unique_ptr<DS_ABObj> object(d.CreateRuntimeObject());
+    const auto& swarm = static_cast<DS_3DObjArray&>(*object);
+    ASSERT_EQ(swarm.Instances().size(), c.kept);
+    tw_test::CrtRand model{11};
+    size_t i = 0;
+    for (const DS_Frame* root : swarm.Instances()) {
+      const auto* body = dynamic_cast<const AC_Butterfly*>(root->animator);
+      ASSERT_NE(body, nullptr);
+      const float x = model.Unit() * 320.0f, y = model.Unit() * 200.0f, h = model.Unit() * 360.0f;
+      if (std::fabs(body->m_Position.x - x) > 1e-3f || std::fabs(body->m_Position.y - y) > 1e-3f ||
+          std::fabs(body->m_Heading.value - h) > 1e-3f) {
+        ADD_FAILURE() << "butterfly " << i << " at (" << body->m_Position.x << ", " << body->m_Position.y
+                      << ") heading " << body->m_Heading.value << ", want (" << x << ", " << y << ") heading " << h;
+        break;
+      }
+      ++i;
+    }
+    EXPECT_EQ(std::rand(), model.Next());  // no draw lost, none added
+    EXPECT_EQ(swarm.Parts()[0].frames.size(), c.kept);
+    EXPECT_EQ(swarm.Parts()[1].frames.size(), 2 * c.kept);
+  }
+  g_ScreenLayout.pictureWidth = g_ScreenLayout.pictureHeight = 0;
+}
+
+// A count raised while the swarm flies joins new butterflies at the end, up to the bound.
+TEST(Swarms, ARaisedCountGrowsTheSwarmToTheBound) {
+  DS_ButterflyConstructor d;
+  d.m_InstanceCount.Store(300u);
+  std::unique_ptr<DS_ABObj> object(d.CreateRuntimeObject());
+  auto& swarm = static_cast<DS_3DObjArray&>(*object);
+  const DS_Frame* oldest = swarm.Instances().front();
+  swarm.Object().m_InstanceCount.Set(0xFFFFFFFFu);
+  EXPECT_EQ(swarm.Instances().size(), 4096u);
+  EXPECT_EQ(swarm.Instances().front(), oldest);
+}
+
+// ---------------------------------------------------------------------------------------
 // Motion tracks
 
 TEST(MotionTracks, StepStopsAtTheTargetAndSetTargetPointsTheRateAtIt) {
