@@ -15,6 +15,7 @@
 #include <d3d9.h>
 #include <d3dx9math.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,43 @@ constexpr UINT kMaxQuadsPerBuffer = 16384;
 // can address.
 constexpr UINT CapQuadCount(std::uint64_t quads) {
   return quads > kMaxQuadsPerBuffer ? kMaxQuadsPerBuffer : UINT(quads);
+}
+
+// The fill budget of a frame: as many quads, from the first, as cover together at most
+// kMaxFillPictures times the picture, each quad counted at most once (a quad larger than
+// the picture costs a whole picture, since the rest is clipped). A damaged record
+// (thousands of quads, each far larger than the picture) would otherwise blend the screen
+// thousands of times a frame, and the desktop would stand still; a stored scene stays far
+// below it (16384 quads of 176 pixels square on a 1280 x 720 picture reach it). An area that
+// is not a number counts as a whole picture. With no picture yet (an area of 0) every quad
+// is drawn. An object that draws several lists takes them from one budget.
+constexpr float kMaxFillPictures = 512.0f;
+class FillBudget {
+public:
+  explicit FillBudget(float pictureArea) : m_Picture(pictureArea), m_Budget(kMaxFillPictures * pictureArea) {}
+  // How many of `count` quads, from the first, fit what is left; quadArea(i) gives quad
+  // i's area in picture pixels. Once a quad does not fit, nothing more does.
+  template <class QuadArea>
+  UINT Take(UINT count, QuadArea quadArea) {
+    if (!(m_Picture > 0.0f)) return count;
+    for (UINT i = 0; i < count; ++i) {
+      const float area = std::fabs(quadArea(i));
+      // A NaN area fails the comparison and counts as a whole picture.
+      m_Covered += area < m_Picture ? area : m_Picture;
+      if (m_Covered > m_Budget) return i;
+    }
+    return count;
+  }
+
+private:
+  float m_Picture;
+  float m_Budget;
+  float m_Covered = 0.0f;
+};
+// The quads of one list within a budget of their own.
+template <class QuadArea>
+UINT QuadsWithinFillBudget(UINT count, float pictureArea, QuadArea quadArea) {
+  return FillBudget(pictureArea).Take(count, quadArea);
 }
 
 // Writes 4k, 4k+1, 4k+2, 4k+2, 4k+1, 4k+3 for quads k = 0 .. quads - 1 (6 x quads

@@ -100,6 +100,9 @@ struct DS_ScreenLayout {
   UINT pictureWidth = 0;
   UINT pictureHeight = 0;
 
+  // The picture's area in pixels, against which the objects' fill budgets are measured.
+  float PictureArea() const { return float(pictureWidth) * float(pictureHeight); }
+
   // A back-buffer point to the picture coordinates in which objects are placed, undoing
   // the layout and the stage camera's zoom and pan. The camera is g_StageView's (or a
   // default one when there is no stage view).

@@ -99,7 +99,7 @@ void DS_AnimatedFont::Render(DS_ABRender& context, DS_ParticlesObj& runtime) {
   // A batch whose buffers could not be made holds no quads, whatever its count says.
   const DS_ParticleBatch& batch = runtime.Batch(0);
   if (!batch.vertexBuffer || !batch.indexBuffer) return;
-  const size_t letters = std::min<size_t>(runtime.Count(0), m_LetterFrames.size());
+  const size_t letters = std::min<size_t>(runtime.DrawableQuads(0), m_LetterFrames.size());
   Effect* effect = m_Effect.Get();
   for (size_t i = 0; i < letters; ++i) {
     // A letter whose set did not load would draw its quad with whatever texture the

@@ -189,7 +189,7 @@ IDirect3DTexture9* DS_TexParticleGenerator::SwapToGlowMask() {
 
 void DS_TexParticleGenerator::DrawMaskBatch(DS_ABRender& context, size_t batch, Effect*& effect) {
   if (!m_Runtime || batch >= m_Runtime->BatchCount()) return;
-  const unsigned count = m_Runtime->Count(batch);
+  const UINT count = m_Runtime->DrawableQuads(batch);
   if (count) context.DrawQuadRange(m_Runtime->Batch(batch), &effect, 0u, count);
 }
 

@@ -3,6 +3,7 @@
 #include "core/params/Numeric.h"
 #include "core/render/Device.h"
 #include "core/render/RenderMath.h"
+#include "core/render/StageView.h"
 #include "layers/RecordHead.h"
 #include "objects/particles/GeneratorFamilies.h"
 #include "objects/particles/ParticleSprites.h"
@@ -343,7 +344,20 @@ UINT QuadCapacity(const DS_ParticleBatch& batch) {
 
 UINT DS_ParticlesObj::DrawableQuads(size_t i) const {
   if (i >= m_Batches.size()) return 0;
-  return std::min<UINT>(Count(i), QuadCapacity(m_Batches[i]));
+  // Every writer keeps its slots' rectangles, so one rule covers every generator; the
+  // batches share the object's budget in batch order, whichever order they are drawn in.
+  // The rectangles are kept before the batch's own transform (the animated font's scale):
+  // its stretch of areas, the determinant of its x-y part, applies to each.
+  FillBudget budget(g_ScreenLayout.PictureArea());
+  UINT drawable = 0;
+  for (size_t j = 0; j <= i; ++j) {
+    const std::vector<DS_BoundsRect>& bounds = m_Bounds[j];
+    const UINT held = std::min<UINT>({Count(j), QuadCapacity(m_Batches[j]), UINT(bounds.size())});
+    const D3DXMATRIX& m = m_Batches[j].world;
+    const float stretch = m._11 * m._22 - m._12 * m._21;
+    drawable = budget.Take(held, [&bounds, stretch](UINT k) { return bounds[k].width * bounds[k].height * stretch; });
+  }
+  return drawable;
 }
 
 void DS_ParticlesObj::ReserveQuads(size_t batch, size_t n) {

@@ -149,7 +149,9 @@ public:
   const DS_ParticleBatch& Batch(size_t i) const { return m_Batches[i]; }
   unsigned Count(size_t i) const { return i < m_Counts.size() ? m_Counts[i] : 0u; }
   // The quads of batch i that a draw may take: its count, no more than its buffers hold
-  // (0 for a batch that does not exist or lacks a buffer).
+  // (0 for a batch that does not exist or lacks a buffer), and no more than the frame's
+  // fill budget lets through (FillBudget, measured on the slots' rectangles), which the
+  // batches before it took their share of first.
   UINT DrawableQuads(size_t i) const;
   const std::vector<DS_BoundsRect>& Bounds(size_t i) const { return m_Bounds[i]; }
   DS_ParticleGenerator* Generator() const { return m_Generator; }

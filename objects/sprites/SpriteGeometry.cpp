@@ -1,10 +1,12 @@
 #include "objects/sprites/SpriteGeometry.h"
 
 #include "core/params/Numeric.h"
+#include "core/render/StageView.h"
 #include "objects/sprites/SpriteProp.h"
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -60,16 +62,14 @@ void ParticleGeomArray::UpdateSprites() {
 }
 
 UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea) {
-  if (!(pictureArea > 0.0f) || !sprites) return count;
-  const float budget = kMaxFillPictures * pictureArea;
-  float covered = 0.0f;
-  for (UINT i = 0; i < count; ++i) {
-    const float area = 4.0f * std::fabs(sprites[i].halfWidth * sprites[i].halfHeight);
-    // A NaN area fails the comparison and counts as a whole picture.
-    covered += area < pictureArea ? area : pictureArea;
-    if (covered > budget) return i;
-  }
-  return count;
+  if (!sprites) return count;
+  return QuadsWithinFillBudget(count, pictureArea,
+                               [sprites](UINT i) { return 4.0f * sprites[i].halfWidth * sprites[i].halfHeight; });
+}
+
+UINT ParticleGeomArray::DrawableSprites() const {
+  const UINT held = std::min<UINT>(BufferSprites(), UINT(m_Sprites.size()));
+  return SpritesWithinFillBudget(m_Sprites.data(), held, g_ScreenLayout.PictureArea());
 }
 
 DX_V::PCT* ParticleGeomArray::LockForFill(DS_BaseSpriteProp& d, UINT& count) {

@@ -22,14 +22,8 @@
 
 class DS_BaseSpriteProp;
 
-// How many sprites, from the first, a frame draws: as many as cover, together, at most
-// kMaxFillPictures times the picture (each quad counted at most once, since a quad larger than
-// the picture costs a whole picture). A damaged record (thousands of sprites, each far larger
-// than the picture) would otherwise blend the screen thousands of times a frame, and the
-// desktop would stand still; a stored scene stays far below it (16384 sprites of 176 pixels
-// on a 1280 x 720 picture reach it). A size that is not a number counts as a whole picture.
-// With no picture yet (an area of 0) every sprite is drawn.
-constexpr float kMaxFillPictures = 512.0f;
+// How many sprites, from the first, a frame draws: those within the quad lists' fill budget
+// (QuadsWithinFillBudget, kMaxFillPictures pictures).
 UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea);
 
 // The sprite batch of one sprite system.
@@ -70,6 +64,9 @@ public:
   static void SetSpriteTexCoords(DX_V::PCT* quad, const float u[2], const float v[2]);
   // Sprites the buffers hold (vertex count / 4).
   UINT BufferSprites() const { return vertexCount / 4; }
+  // The sprites a draw of the whole batch takes: those the buffers hold and the records
+  // describe, no more than the frame's fill budget lets through.
+  UINT DrawableSprites() const;
 
   DS_BaseSpriteProp* m_Description = nullptr;  // not owned
   std::vector<DS_SpriteState> m_Sprites;       // in creation order

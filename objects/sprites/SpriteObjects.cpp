@@ -37,6 +37,12 @@ void AppendSpriteBounds(const DS_SpriteState& s, DS_BoundsList& bounds) {
 
 }  // namespace
 
+DS_MeshView DrawableMesh(const ParticleGeomArray& geometry) {
+  DS_MeshView view = DS_MeshView::Of(Mesh(geometry));
+  view.indexedPrimitiveCount = std::min(view.indexedPrimitiveCount, 2 * geometry.DrawableSprites());
+  return view;
+}
+
 // =======================================================================================
 // DS_SpriteArrayObj
 
@@ -70,7 +76,7 @@ DS_SpriteArrayView DS_SpriteArrayObj::View() {
   // nor more than the frame's fill budget.
   const UINT held = m_SpriteDescription ? std::min<UINT>(m_SpriteDescription->GetSpriteCount(), BufferSprites()) : 0;
   view.spriteCount = SpritesWithinFillBudget(m_Sprites.data(), std::min<UINT>(held, UINT(m_Sprites.size())),
-                                             float(g_ScreenLayout.pictureWidth) * float(g_ScreenLayout.pictureHeight));
+                                             g_ScreenLayout.PictureArea());
   view.blendMode = m_SpriteDescription ? m_SpriteDescription->m_BlendMode.Get() : 0;
   view.overlay = m_Overlay;
   return view;
@@ -157,7 +163,7 @@ void DS_GlowingObj::Render(DS_ABRender& r) {
   if (m_GlowTarget && m_GlowTarget->BeginRender()) {
     r.PushRenderTarget(*m_GlowTarget, 3);
     if (g_Device) g_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    r.DrawMesh(Mesh(*this), &effect);
+    r.DrawMesh(DrawableMesh(*this), &effect);
     m_GlowTarget->EndRender();
     r.PopRenderTarget();
   }
@@ -170,7 +176,7 @@ void DS_GlowingObj::Render(DS_ABRender& r) {
 
   effect->SetTechnique("Common");
   effect->SetTexture("Texture1", d.m_SpriteTexture.Get());
-  r.DrawMesh(Mesh(*this), &effect);
+  r.DrawMesh(DrawableMesh(*this), &effect);
 }
 
 void DS_GlowingObj::UpdateFrame(double t) {
@@ -201,7 +207,7 @@ void DS_FXObj::Render(DS_ABRender& r) {
   Effect* effect = m_EffectDescription->m_Effect.Get();
   // An effect link that does not resolve draws nothing.
   if (!effect) return;
-  if (m_EffectDescription->PrepareEffect(r, *this)) r.DrawMesh(Mesh(*this), &effect);
+  if (m_EffectDescription->PrepareEffect(r, *this)) r.DrawMesh(DrawableMesh(*this), &effect);
 }
 
 void DS_FXObj::UpdateFrame(double t) {

@@ -18,6 +18,10 @@
 
 #include <guiddef.h>
 
+// The sprite batch as a draw of the whole mesh takes it: only its first DrawableSprites()
+// quads, so that objects drawn through DrawMesh keep to the frame's fill budget too.
+DS_MeshView DrawableMesh(const ParticleGeomArray& geometry);
+
 class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<ParticleGeomArray> {
 public:
   explicit DS_SpriteArrayObj(DS_ParticleSystemCtrl* description);

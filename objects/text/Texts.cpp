@@ -7,6 +7,7 @@
 #include "core/render/StageView.h"
 #include "layers/DS_ABRender.h"
 #include "layers/RecordHead.h"
+#include "objects/sprites/SpriteObjects.h"
 #include "platform/effect/Effect.h"
 
 #include <objbase.h>
@@ -146,7 +147,7 @@ bool DS_StaticTextConstructor::PrepareEffect(DS_ABRender& render, ParticleGeomAr
   effect->SetTechnique("CommonVretexColor");
   // Without a picture the rectangle is drawn with none bound.
   effect->SetTexture("Texture1", m_TextTexture.Get());
-  render.DrawMesh(static_cast<const DS_IndexedMesh<DX_V::PCT>&>(geometry), &effect);
+  render.DrawMesh(DrawableMesh(geometry), &effect);
   return false;
 }
 
