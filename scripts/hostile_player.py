@@ -15,6 +15,10 @@ field map (docfields.exe: one line per field the loader reads, `KIND OFFSET LENG
     size           the size fields of buffers, those of the resource store first
     random         several bytes at once from a fixed seed, mostly in the records
     payload        picture, sound, effect and mesh bytes only: the records stay intact
+    extreme-size   one size an object draws its quads from set to 2^31, in turn at each
+                   record that holds one (lightning widths and taper, firework spark and
+                   glow sizes, every particle generator's size, the animated font's scale):
+                   the document still reads, and the show must play and close in time
 
 For each variant a copy of tarnwick.exe gets the variant as its "DDS" 107 (twdoc embed,
 which reads the bytes back) and runs through `twctl run` (the exit code Windows gives it).
@@ -75,7 +79,17 @@ BOX_TEXT = "Cannot open file: Wrong file format."
 # Names read by records whose class the loader already knows: not compared.
 UNCOMPARED_NAMES = ("DS_SlideShow_Light", "DS_DocResManager", "DS_AudioFile")
 KINDS = ("control", "rename", "version", "string-length", "count", "truncate", "size", "random",
-         "payload")
+         "payload", "extreme-size")
+# The integer values of a record that size the quads its object draws: (index among the
+# record's own values, counted from the end when negative; what the value is).
+EXTREME_SIZES = {
+    "DS_LightningGN": ((0, "core width"), (6, "taper"), (11, "glow width")),
+    "DS_FireworkSimple": ((1, "spark size"), (3, "glow scale")),
+    # Life, rate, size, speed and path emission end the record, after any stored particles.
+    "DS_ParticleGenerator": ((-3, "particle size"),),
+    "DS_AnimatedFont": ((1, "scale"),),
+}
+EXTREME = 0x80000000
 OUTCOMES = ("box", "played", "played-partial", "platform", "FAIL")
 ATTEMPTS = 3
 START_DEADLINE = 90
@@ -303,6 +317,18 @@ def build_variants(base, fields, records):
                        for _ in range(min(16, p.length))]
             out.append(variant("payload", "%d bytes in the %d-byte payload at %d" % (
                 len(patches), p.length, p.offset), region_at(p.offset), patches, expect="play"))
+    # Sizes at their extreme: each quad far larger than the picture, thousands of them a frame.
+    for r in records:
+        values = [f for f in r.fields if f.kind == "value"]
+        for index, what in EXTREME_SIZES.get(r.name, ()):
+            if not -len(values) <= index < len(values):
+                continue
+            f = values[index]
+            if f.length != 4 or f.detail not in ("int", "uint", "long"):
+                continue
+            out.append(variant("extreme-size", "%s at %d: %s %d -> %d" % (
+                r.name, r.head.offset, what, u32(base, f.offset), EXTREME), r.region,
+                [(f.offset, struct.pack("<I", EXTREME))], expect="play"))
     for i, v in enumerate(out):
         v["id"] = i
     return out
@@ -457,10 +483,12 @@ def drive(player, last_slide, log, log_path):
 
 
 def close(player, log, log_path, outcome, detail):
+    asked = time.monotonic()
     code, out = twctl("close")
     log("close: %s" % out)
     failure = exit_failure(player, log, log_path, 0, "WM_CLOSE")
-    return failure or (outcome, detail, False)
+    # How long the player took to close shows a frame that stands still.
+    return failure or (outcome, "%s, closed in %.1f s" % (detail, time.monotonic() - asked), False)
 
 
 def exit_failure(player, log, log_path, expected_code, after):
