@@ -5,7 +5,7 @@
 // milliseconds and as a share of a 60 Hz frame, with the quads it makes.
 #include "objects/particles/Lightning.h"
 
-#include <windows.h>
+#include "bench/BenchSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,12 +13,7 @@
 
 namespace {
 
-double Now() {
-  LARGE_INTEGER frequency, counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return double(counter.QuadPart) / double(frequency.QuadPart);
-}
+using bench::Now;
 
 struct Plan {
   const char* what;
