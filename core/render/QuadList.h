@@ -59,11 +59,6 @@ private:
   float m_Budget;
   float m_Covered = 0.0f;
 };
-// The quads of one list within a budget of their own.
-template <class QuadArea>
-UINT QuadsWithinFillBudget(UINT count, float pictureArea, QuadArea quadArea) {
-  return FillBudget(pictureArea).Take(count, quadArea);
-}
 
 // Writes 4k, 4k+1, 4k+2, 4k+2, 4k+1, 4k+3 for quads k = 0 .. quads - 1 (6 x quads
 // indices; quads must be capped).

@@ -63,8 +63,8 @@ void ParticleGeomArray::UpdateSprites() {
 
 UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea) {
   if (!sprites) return count;
-  return QuadsWithinFillBudget(count, pictureArea,
-                               [sprites](UINT i) { return 4.0f * sprites[i].halfWidth * sprites[i].halfHeight; });
+  return FillBudget(pictureArea).Take(
+      count, [sprites](UINT i) { return 4.0f * sprites[i].halfWidth * sprites[i].halfHeight; });
 }
 
 UINT ParticleGeomArray::DrawableSprites() const {

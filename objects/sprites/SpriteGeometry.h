@@ -23,7 +23,7 @@
 class DS_BaseSpriteProp;
 
 // How many sprites, from the first, a frame draws: those within the quad lists' fill budget
-// (QuadsWithinFillBudget, kMaxFillPictures pictures).
+// (FillBudget, kMaxFillPictures pictures), a budget of their own.
 UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea);
 
 // The sprite batch of one sprite system.
