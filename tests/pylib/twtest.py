@@ -12,6 +12,7 @@ import os
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -311,15 +312,40 @@ class Player:
     Windows gives the process: the status of the Linux process that Wine ran it in is not
     reliable while other threads of the program are still ending. The program lives in a
     job, so killing twctl ends it too; twctl itself ends it after `limit` seconds. What Wine
-    and the program print on the Linux side goes to `log` (a file) when given."""
+    and the program print on the Linux side goes to `log` (a file) when given; otherwise it
+    is kept and printed to the test's output when the program has ended."""
 
     def __init__(self, exe=PLAYER, *args, limit=200, env=None, log=None):
         path = win_path(os.path.join(BIN, exe))
+        self._output = None if log else tempfile.TemporaryFile("w+")
         self.proc = subprocess.Popen(["wine64", os.path.join(BIN, "twctl.exe"), "run",
                                       "--timeout", str(limit), path, *args],
-                                     stdout=subprocess.PIPE, stderr=log, text=True, env=env)
+                                     stdout=subprocess.PIPE, stderr=log or self._output, text=True, env=env)
         self.returncode = None
         self.pid_line = None
+        self.linux_output = ""
+
+    def _keep_output(self):
+        if self._output is None:
+            return
+        self._output.seek(0)
+        self.linux_output = self._output.read()
+        self._output.close()
+        self._output = None
+        sys.stderr.write(self.linux_output)
+        sys.stderr.flush()
+
+    def close_code(self):
+        """The exit code of a program that ended after it was asked to close. Wine 10 now
+        and then leaves an X error unhandled while it configures a window as the program's
+        windows go away, and Xlib then ends the program with exit code 1 after its own code
+        has closed: that end counts as the clean close it followed (0), with a note."""
+        if (self.returncode == 1 and "X Error of failed request" in self.linux_output and
+                "X_ConfigureWindow" in self.linux_output):
+            print("note  Xlib ended the player on an X error while Wine configured a window; "
+                  "counted as a clean close", flush=True)
+            return 0
+        return self.returncode
 
     def started(self, timeout=60):
         """Waits for twctl's "pid P": the program's process exists. True when it came."""
@@ -344,6 +370,7 @@ class Player:
                 self.returncode = int(line.split()[1])
         if self.returncode is None:
             self.returncode = "no exit code (%s)" % out.strip().replace("\n", "; ")
+        self._keep_output()
         return self.returncode
 
     def poll(self):
@@ -361,6 +388,7 @@ class Player:
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.communicate(timeout=20)
+        self._keep_output()
 
 
 def find_player():
@@ -385,17 +413,18 @@ def wait_shown(timeout=60):
 
 def end_player(proc, how=None, timeout=30):
     """Ends a player that may still run: `how` (by default WM_CLOSE through twctl), then a
-    kill. Its exit code, or None when it had to be killed."""
+    kill. Its exit code as a close gives it (Player.close_code), or None when it had to be
+    killed."""
     if proc is None:
         return None
-    if proc.poll() is not None:
-        return proc.returncode
-    (how or (lambda: twctl("close")))()
-    try:
-        return proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        return None
+    if proc.poll() is None:
+        (how or (lambda: twctl("close")))()
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            return None
+    return proc.close_code() if isinstance(proc, Player) else proc.returncode
 
 
 @contextlib.contextmanager

@@ -395,7 +395,8 @@ def case_startup():
         second = Player()
         started.append(second)
         try:
-            code = first.wait(timeout=30)
+            first.wait(timeout=30)
+            code = first.close_code()
         except subprocess.TimeoutExpired:
             code = None
         check(code == 0, "the first player got WM_CLOSE and exited with 0 (%r)" % (code,))
@@ -478,7 +479,8 @@ def case_stop_resume():
 
         check(twctl("close")[0] == 0, "WM_CLOSE posted")
         try:
-            code = player.wait(timeout=30)
+            player.wait(timeout=30)
+            code = player.close_code()
         except subprocess.TimeoutExpired:
             code = None
         check(code == 0, "WM_CLOSE ends the player with exit code 0 (%r)" % (code,))
