@@ -318,6 +318,11 @@ class Player:
     def __init__(self, exe=PLAYER, *args, limit=200, env=None, log=None):
         path = win_path(os.path.join(BIN, exe))
         self._output = None if log else tempfile.TemporaryFile("w+")
+        if self._output is not None and env is None:
+            # Wine names a fault's thread only by its id; with the names that threads give
+            # themselves kept, a fault's report says which part of the program it hit.
+            env = dict(os.environ)
+            env["WINEDEBUG"] = env.get("WINEDEBUG", "-all") + ",warn+threadname"
         self.proc = subprocess.Popen(["wine64", os.path.join(BIN, "twctl.exe"), "run",
                                       "--timeout", str(limit), path, *args],
                                      stdout=subprocess.PIPE, stderr=log or self._output, text=True, env=env)
@@ -329,9 +334,24 @@ class Player:
         if self._output is None:
             return
         self._output.seek(0)
-        self.linux_output = self._output.read()
+        lines = self._output.read().splitlines(keepends=True)
         self._output.close()
         self._output = None
+        names = {}
+        shown = []
+        for line in lines:
+            # "0194:warn:threadname:NtSetInformationThread Thread renamed to L"name""
+            if ":threadname:" in line:
+                if "renamed to L\"" in line:
+                    names[line.split(":", 1)[0]] = line.split("renamed to L\"", 1)[1].rstrip().rstrip('"')
+                continue
+            shown.append(line)
+            # "wine: Unhandled page fault on read access to ... (thread 0194), starting debugger..."
+            if line.startswith("wine: Unhandled") and "(thread " in line:
+                tid = line.split("(thread ", 1)[1].split(")", 1)[0]
+                shown.append("note  thread %s is %s\n" % (tid, '"%s"' % names[tid] if tid in names
+                                                           else "the main thread or one of no name"))
+        self.linux_output = "".join(shown)
         sys.stderr.write(self.linux_output)
         sys.stderr.flush()
 
