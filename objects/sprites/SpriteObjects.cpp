@@ -73,10 +73,8 @@ DS_SpriteArrayView DS_SpriteArrayObj::View() {
   view.geometry = DS_MeshView::Of(Mesh(*this));
   view.frameTexture = CurrentFrameTexture();
   // Never more sprites than the buffers hold (a count above the cap, a failed creation),
-  // nor more than the frame's fill budget.
-  const UINT held = m_SpriteDescription ? std::min<UINT>(m_SpriteDescription->GetSpriteCount(), BufferSprites()) : 0;
-  view.spriteCount = SpritesWithinFillBudget(m_Sprites.data(), std::min<UINT>(held, UINT(m_Sprites.size())),
-                                             g_ScreenLayout.PictureArea());
+  // nor more than the frame's fill budget, nor more than the description asks for.
+  view.spriteCount = m_SpriteDescription ? std::min<UINT>(m_SpriteDescription->GetSpriteCount(), DrawableSprites()) : 0;
   view.blendMode = m_SpriteDescription ? m_SpriteDescription->m_BlendMode.Get() : 0;
   view.overlay = m_Overlay;
   return view;
