@@ -154,6 +154,8 @@ void DS_GlowingObj::Render(DS_ABRender& r) {
   const float blendColor[4] = {float(glow & 0xFFu) / 255.0f, float((glow >> 8) & 0xFFu) / 255.0f,
                                float((glow >> 16) & 0xFFu) / 255.0f,
                                d.TimeLine().GetAlpha() * d.m_GlowStrength.Derived()};
+  // The glow pass and the sprite pass draw the same sprites.
+  const DS_MeshView sprites = DrawableMesh(*this);
 
   effect->SetTexture("Texture1", d.m_GlowTexture.Get());
   effect->SetTechnique("Blend_Max");
@@ -161,7 +163,7 @@ void DS_GlowingObj::Render(DS_ABRender& r) {
   if (m_GlowTarget && m_GlowTarget->BeginRender()) {
     r.PushRenderTarget(*m_GlowTarget, 3);
     if (g_Device) g_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    r.DrawMesh(DrawableMesh(*this), &effect);
+    r.DrawMesh(sprites, &effect);
     m_GlowTarget->EndRender();
     r.PopRenderTarget();
   }
@@ -174,7 +176,7 @@ void DS_GlowingObj::Render(DS_ABRender& r) {
 
   effect->SetTechnique("Common");
   effect->SetTexture("Texture1", d.m_SpriteTexture.Get());
-  r.DrawMesh(DrawableMesh(*this), &effect);
+  r.DrawMesh(sprites, &effect);
 }
 
 void DS_GlowingObj::UpdateFrame(double t) {
