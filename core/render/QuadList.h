@@ -35,20 +35,22 @@ constexpr UINT CapQuadCount(std::uint64_t quads) {
 // thousands of times a frame, and the desktop would stand still; a stored scene stays far
 // below it (16384 quads of 176 pixels square on a 1280 x 720 picture reach it). An area that
 // is not a number counts as a whole picture. With no picture yet (an area of 0) every quad
-// is drawn. An object that draws several lists takes them from one budget.
+// is drawn. An object that draws several lists takes them from one budget, and one that
+// draws the same list in several passes pays for each pass.
 constexpr float kMaxFillPictures = 512.0f;
 class FillBudget {
 public:
   explicit FillBudget(float pictureArea) : m_Picture(pictureArea), m_Budget(kMaxFillPictures * pictureArea) {}
-  // How many of `count` quads, from the first, fit what is left; quadArea(i) gives quad
-  // i's area in picture pixels. Once a quad does not fit, nothing more does.
+  // How many of `count` quads, from the first, fit what is left when each is drawn
+  // `passes` times; quadArea(i) gives quad i's area in picture pixels. Once a quad does not
+  // fit, nothing more does.
   template <class QuadArea>
-  UINT Take(UINT count, QuadArea quadArea) {
+  UINT Take(UINT count, QuadArea quadArea, float passes = 1.0f) {
     if (!(m_Picture > 0.0f)) return count;
     for (UINT i = 0; i < count; ++i) {
       const float area = std::fabs(quadArea(i));
       // A NaN area fails the comparison and counts as a whole picture.
-      m_Covered += area < m_Picture ? area : m_Picture;
+      m_Covered += (area < m_Picture ? area : m_Picture) * passes;
       if (m_Covered > m_Budget) return i;
     }
     return count;
@@ -59,6 +61,17 @@ private:
   float m_Budget;
   float m_Covered = 0.0f;
 };
+
+// The picture pixels that quad v[0..3] really covers: the absolute areas of its two
+// triangles (0, 1, 2) and (2, 1, 3), as the rasteriser fills them. A bolt's segment is a
+// thin strip at an angle, a small part of its bounding rectangle. Not a number where a
+// corner is not one (FillBudget then charges a whole picture).
+inline float QuadCoveredArea(const DX_V::PCT* v) {
+  auto twiceTriangle = [](const DX_V::PCT& a, const DX_V::PCT& b, const DX_V::PCT& c) {
+    return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+  };
+  return 0.5f * (twiceTriangle(v[0], v[1], v[2]) + twiceTriangle(v[2], v[1], v[3]));
+}
 
 // Writes 4k, 4k+1, 4k+2, 4k+2, 4k+1, 4k+3 for quads k = 0 .. quads - 1 (6 x quads
 // indices; quads must be capped).

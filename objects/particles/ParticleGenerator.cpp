@@ -299,6 +299,7 @@ DS_ParticlesObj::~DS_ParticlesObj() {
   for (size_t i = 0; i < m_Batches.size(); ++i) UnlockBatch(i);
   std::vector<unsigned>().swap(m_Counts);
   std::vector<std::vector<DS_BoundsRect>>().swap(m_Bounds);
+  std::vector<std::vector<float>>().swap(m_Areas);
   std::vector<DS_ParticleBatch>().swap(m_Batches);
 }
 
@@ -329,6 +330,7 @@ void DS_ParticlesObj::SetBatchCount(size_t n) {
   for (size_t i = 0; i < m_Batches.size(); ++i) UnlockBatch(i);
   m_Batches.resize(n);
   m_Bounds.resize(n);
+  m_Areas.resize(n);
   m_Counts.resize(n, 0u);
 }
 
@@ -344,18 +346,18 @@ UINT QuadCapacity(const DS_ParticleBatch& batch) {
 
 UINT DS_ParticlesObj::DrawableQuads(size_t i) const {
   if (i >= m_Batches.size()) return 0;
-  // Every writer keeps its slots' rectangles, so one rule covers every generator; the
-  // batches share the object's budget in batch order, whichever order they are drawn in.
-  // The rectangles are kept before the batch's own transform (the animated font's scale):
-  // its stretch of areas, the determinant of its x-y part, applies to each.
+  // Every writer keeps the area each slot's triangles cover, so one rule covers every
+  // generator; the batches share the object's budget in batch order, whichever order they
+  // are drawn in. The areas are kept before the batch's own transform (the animated font's
+  // scale): its stretch of areas, the determinant of its x-y part, applies to each.
   FillBudget budget(g_ScreenLayout.PictureArea());
   UINT drawable = 0;
   for (size_t j = 0; j <= i; ++j) {
-    const std::vector<DS_BoundsRect>& bounds = m_Bounds[j];
-    const UINT held = std::min<UINT>({Count(j), QuadCapacity(m_Batches[j]), UINT(bounds.size())});
+    const std::vector<float>& areas = m_Areas[j];
+    const UINT held = std::min<UINT>({Count(j), QuadCapacity(m_Batches[j]), UINT(areas.size())});
     const D3DXMATRIX& m = m_Batches[j].world;
     const float stretch = m._11 * m._22 - m._12 * m._21;
-    drawable = budget.Take(held, [&bounds, stretch](UINT k) { return bounds[k].width * bounds[k].height * stretch; });
+    drawable = budget.Take(held, [&areas, stretch](UINT k) { return areas[k] * stretch; });
   }
   return drawable;
 }
@@ -382,6 +384,7 @@ void DS_ParticlesObj::ReserveQuads(size_t batch, size_t n) {
     }
   }
   m_Bounds[batch].resize(quads);
+  m_Areas[batch].resize(quads);
   m_Counts[batch] = quads;
 }
 
@@ -404,30 +407,33 @@ void DS_ParticlesObj::UnlockBatch(size_t batch) {
   if (mesh.vertexBuffer) mesh.vertexBuffer->Unlock();
 }
 
-DX_V::PCT* DS_ParticlesObj::QuadSlot(size_t batch, size_t slot, DS_BoundsRect*& bounds) {
+DX_V::PCT* DS_ParticlesObj::QuadSlot(size_t batch, size_t slot, SlotRecords& records) {
   if (batch >= m_Batches.size()) return nullptr;
   DS_ParticleBatch& mesh = m_Batches[batch];
   if (!mesh.lockPointer || slot >= m_Counts[batch] || (slot + 1) * 4 > mesh.vertexCount) return nullptr;
-  bounds = &m_Bounds[batch][slot];
+  records.bounds = &m_Bounds[batch][slot];
+  records.areas = &m_Areas[batch][slot];
   return static_cast<DX_V::PCT*>(mesh.lockPointer) + slot * 4;
 }
 
-DX_V::PCT* DS_ParticlesObj::QuadSlots(size_t batch, DS_BoundsRect*& bounds, size_t& slots) {
+DX_V::PCT* DS_ParticlesObj::QuadSlots(size_t batch, SlotRecords& records, size_t& slots) {
   slots = 0;
   if (batch >= m_Batches.size()) return nullptr;
   DS_ParticleBatch& mesh = m_Batches[batch];
   if (!mesh.lockPointer) return nullptr;
   slots = std::min<size_t>(m_Counts[batch], mesh.vertexCount / 4);
-  bounds = m_Bounds[batch].data();
+  records.bounds = m_Bounds[batch].data();
+  records.areas = m_Areas[batch].data();
   return static_cast<DX_V::PCT*>(mesh.lockPointer);
 }
 
 void DS_ParticlesObj::WriteQuad(const SpriteQuad& quad, size_t batch, size_t slot) {
-  DS_BoundsRect* bounds = nullptr;
-  DX_V::PCT* vertices = QuadSlot(batch, slot, bounds);
+  SlotRecords records;
+  DX_V::PCT* vertices = QuadSlot(batch, slot, records);
   if (!vertices) return;
   std::memcpy(vertices, quad.p, sizeof quad.p);
-  *bounds = quad.Bounds();
+  *records.bounds = quad.Bounds();
+  *records.areas = QuadCoveredArea(quad.p);
 }
 
 // =======================================================================================

@@ -111,8 +111,8 @@ class DS_ParticlesObj : public DS_ABObj {
 public:
   // Stores the generator and, when it is not null, calls its InitRuntime(*this).
   explicit DS_ParticlesObj(DS_ParticleGenerator* generator);
-  // Frees counts, bounds and batches, then the base deletes the generator, which must not
-  // touch them.
+  // Frees counts, bounds, areas and batches, then the base deletes the generator, which
+  // must not touch them.
   ~DS_ParticlesObj() override;
 
   void Render(DS_ABRender& context) override;
@@ -124,41 +124,49 @@ public:
   bool CollectBounds(DS_BoundsList& bounds) override;
   void UpdateFrame(double time) override;
 
-  // Resizes batches, bounds and counts to n entries; new batches have no buffers.
+  // Resizes batches, bounds, areas and counts to n entries; new batches have no buffers.
   void SetBatchCount(size_t n);
   size_t BatchCount() const { return m_Batches.size(); }
   // Room for n quads (capped at kMaxQuadsPerBuffer): new, zero-filled buffers only when
-  // the batch holds fewer; the bounds and the count follow n. A batch index outside the
+  // the batch holds fewer; the bounds, the areas and the count follow n. A batch index outside the
   // batches does nothing.
   void ReserveQuads(size_t batch, size_t n);
   // Locks the whole vertex buffer; false outside the batches, without a buffer, or when
   // the lock yields no pointer.
   bool LockBatch(size_t batch);
   void UnlockBatch(size_t batch);
-  // Copies the quad to slot `slot` of the locked batch and keeps its bounds; a slot
-  // beyond the reserved ones, or a batch that is not locked, is ignored.
+  // Copies the quad to slot `slot` of the locked batch and keeps its bounds and the area
+  // it covers; a slot beyond the reserved ones, or a batch that is not locked, is ignored.
   void WriteQuad(const SpriteQuad& quad, size_t batch, size_t slot);
-  // The four vertices of a slot of the locked batch and the slot's bounds, for writers
-  // that fill a quad in place; null (bounds untouched) where WriteQuad would ignore it.
-  DX_V::PCT* QuadSlot(size_t batch, size_t slot, DS_BoundsRect*& bounds);
-  // The same for a whole batch: slot 0's vertices and bounds, and how many slots from
+  // Where a writer that fills quads in place keeps what it wrote besides the vertices: each
+  // slot's rectangle and the area its triangles cover (QuadCoveredArea).
+  struct SlotRecords {
+    DS_BoundsRect* bounds = nullptr;
+    float* areas = nullptr;
+  };
+  // The four vertices of a slot of the locked batch and the slot's records, for writers
+  // that fill a quad in place; null (records untouched) where WriteQuad would ignore it.
+  DX_V::PCT* QuadSlot(size_t batch, size_t slot, SlotRecords& records);
+  // The same for a whole batch: slot 0's vertices and records, and how many slots from
   // there QuadSlot would hand out (null and 0 where it would hand out none).
-  DX_V::PCT* QuadSlots(size_t batch, DS_BoundsRect*& bounds, size_t& slots);
+  DX_V::PCT* QuadSlots(size_t batch, SlotRecords& records, size_t& slots);
 
   DS_ParticleBatch& Batch(size_t i) { return m_Batches[i]; }
   const DS_ParticleBatch& Batch(size_t i) const { return m_Batches[i]; }
   unsigned Count(size_t i) const { return i < m_Counts.size() ? m_Counts[i] : 0u; }
   // The quads of batch i that a draw may take: its count, no more than its buffers hold
   // (0 for a batch that does not exist or lacks a buffer), and no more than the frame's
-  // fill budget lets through (FillBudget, measured on the slots' rectangles), which the
-  // batches before it took their share of first.
+  // fill budget lets through (FillBudget, measured on the areas the slots' triangles
+  // cover), which the batches before it took their share of first.
   UINT DrawableQuads(size_t i) const;
   const std::vector<DS_BoundsRect>& Bounds(size_t i) const { return m_Bounds[i]; }
+  const std::vector<float>& Areas(size_t i) const { return m_Areas[i]; }
   DS_ParticleGenerator* Generator() const { return m_Generator; }
 
 private:
   std::vector<DS_ParticleBatch> m_Batches;
   std::vector<std::vector<DS_BoundsRect>> m_Bounds;
+  std::vector<std::vector<float>> m_Areas;
   DS_ParticleGenerator* m_Generator;
   std::vector<unsigned> m_Counts;
 };

@@ -5,6 +5,7 @@
 #include "objects/particles/ParticleGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 
 // The alpha byte of ParticleColor from the colour's alpha already multiplied by the alpha
 // factor, without its division by 255: ParticleColor takes trunc(scaled / 255 x 255 +
@@ -18,7 +19,7 @@ inline DWORD ParticleAlphaByte(float scaled) {
   return DWORD(scaled + 0.5f);
 }
 
-// Writes BuildParticleSprite's vertices and bounds for one batch: FromCenter at the
+// Writes BuildParticleSprite's vertices, bounds and covered areas for one batch: FromCenter at the
 // particle with width = height = channel 1 x size, colour ParticleColor with alpha factor
 // channel 2 x alphaFactor. A batch that is not locked, or a slot beyond the reserved ones,
 // is ignored.
@@ -27,7 +28,7 @@ public:
   ParticleSpriteWriter(DS_ParticlesObj& runtime, size_t batch, const MediaColor& color, float size, float alphaFactor)
       : m_Rgb(MediaColor::ColorToARGB(color.Get(), 0)), m_Alpha(float(color.Alpha())), m_Size(size),
         m_AlphaFactor(alphaFactor) {
-    m_Vertices = runtime.QuadSlots(batch, m_Bounds, m_Slots);
+    m_Vertices = runtime.QuadSlots(batch, m_Records, m_Slots);
   }
 
   void Write(const Particle& particle, size_t slot) const {
@@ -51,12 +52,15 @@ public:
     const float maxX = std::max(std::max(std::max(left, left), right), right);
     const float minY = std::min(std::min(std::min(bottom, top), bottom), top);
     const float maxY = std::max(std::max(std::max(bottom, top), bottom), top);
-    m_Bounds[slot] = DS_BoundsRect{minX, minY, maxX - minX, maxY - minY};
+    m_Records.bounds[slot] = DS_BoundsRect{minX, minY, maxX - minX, maxY - minY};
+    // QuadCoveredArea of these corners: each triangle of an upright quad is half of it.
+    // Worked out from the values in hand, not read back from the locked buffer.
+    m_Records.areas[slot] = std::fabs((right - left) * (bottom - top));
   }
 
 private:
   DX_V::PCT* m_Vertices = nullptr;
-  DS_BoundsRect* m_Bounds = nullptr;
+  DS_ParticlesObj::SlotRecords m_Records;
   size_t m_Slots = 0;
   DWORD m_Rgb;
   float m_Alpha, m_Size, m_AlphaFactor;

@@ -61,15 +61,15 @@ void ParticleGeomArray::UpdateSprites() {
   if (m_Description) m_Description->UpdateSprites(m_Sprites.data(), m_Sprites.size());
 }
 
-UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea) {
+UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea, float passes) {
   if (!sprites) return count;
   return FillBudget(pictureArea).Take(
-      count, [sprites](UINT i) { return 4.0f * sprites[i].halfWidth * sprites[i].halfHeight; });
+      count, [sprites](UINT i) { return 4.0f * sprites[i].halfWidth * sprites[i].halfHeight; }, passes);
 }
 
-UINT ParticleGeomArray::DrawableSprites() const {
+UINT ParticleGeomArray::DrawableSprites(float passes) const {
   const UINT held = std::min<UINT>(BufferSprites(), UINT(m_Sprites.size()));
-  return SpritesWithinFillBudget(m_Sprites.data(), held, g_ScreenLayout.PictureArea());
+  return SpritesWithinFillBudget(m_Sprites.data(), held, g_ScreenLayout.PictureArea(), passes);
 }
 
 DX_V::PCT* ParticleGeomArray::LockForFill(DS_BaseSpriteProp& d, UINT& count) {

@@ -22,9 +22,10 @@
 
 class DS_BaseSpriteProp;
 
-// How many sprites, from the first, a frame draws: those within the quad lists' fill budget
-// (FillBudget, kMaxFillPictures pictures), a budget of their own.
-UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea);
+// How many sprites, from the first, a frame draws when it draws each `passes` times: those
+// within the quad lists' fill budget (FillBudget, kMaxFillPictures pictures), a budget of
+// their own.
+UINT SpritesWithinFillBudget(const DS_SpriteState* sprites, UINT count, float pictureArea, float passes = 1.0f);
 
 // The sprite batch of one sprite system.
 class ParticleGeomArray : public DS_IndexedMesh<DX_V::PCT> {
@@ -65,8 +66,9 @@ public:
   // Sprites the buffers hold (vertex count / 4).
   UINT BufferSprites() const { return vertexCount / 4; }
   // The sprites a draw of the whole batch takes: those the buffers hold and the records
-  // describe, no more than the frame's fill budget lets through.
-  UINT DrawableSprites() const;
+  // describe, no more than the frame's fill budget lets through when the object draws
+  // them `passes` times a frame.
+  UINT DrawableSprites(float passes = 1.0f) const;
 
   DS_BaseSpriteProp* m_Description = nullptr;  // not owned
   std::vector<DS_SpriteState> m_Sprites;       // in creation order

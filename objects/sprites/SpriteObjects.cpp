@@ -37,9 +37,9 @@ void AppendSpriteBounds(const DS_SpriteState& s, DS_BoundsList& bounds) {
 
 }  // namespace
 
-DS_MeshView DrawableMesh(const ParticleGeomArray& geometry) {
+DS_MeshView DrawableMesh(const ParticleGeomArray& geometry, float passes) {
   DS_MeshView view = DS_MeshView::Of(Mesh(geometry));
-  view.indexedPrimitiveCount = std::min(view.indexedPrimitiveCount, 2 * geometry.DrawableSprites());
+  view.indexedPrimitiveCount = std::min(view.indexedPrimitiveCount, 2 * geometry.DrawableSprites(passes));
   return view;
 }
 
@@ -73,8 +73,10 @@ DS_SpriteArrayView DS_SpriteArrayObj::View() {
   view.geometry = DS_MeshView::Of(Mesh(*this));
   view.frameTexture = CurrentFrameTexture();
   // Never more sprites than the buffers hold (a count above the cap, a failed creation),
-  // nor more than the frame's fill budget, nor more than the description asks for.
-  view.spriteCount = m_SpriteDescription ? std::min<UINT>(m_SpriteDescription->GetSpriteCount(), DrawableSprites()) : 0;
+  // nor more than the frame's fill budget, nor more than the description asks for. An
+  // overlay draws the sprites a second time.
+  const UINT drawable = DrawableSprites(m_Overlay ? 2.0f : 1.0f);
+  view.spriteCount = m_SpriteDescription ? std::min<UINT>(m_SpriteDescription->GetSpriteCount(), drawable) : 0;
   view.blendMode = m_SpriteDescription ? m_SpriteDescription->m_BlendMode.Get() : 0;
   view.overlay = m_Overlay;
   return view;
@@ -154,8 +156,8 @@ void DS_GlowingObj::Render(DS_ABRender& r) {
   const float blendColor[4] = {float(glow & 0xFFu) / 255.0f, float((glow >> 8) & 0xFFu) / 255.0f,
                                float((glow >> 16) & 0xFFu) / 255.0f,
                                d.TimeLine().GetAlpha() * d.m_GlowStrength.Derived()};
-  // The glow pass and the sprite pass draw the same sprites.
-  const DS_MeshView sprites = DrawableMesh(*this);
+  // The glow pass and the sprite pass draw the same sprites, each paid for in the budget.
+  const DS_MeshView sprites = DrawableMesh(*this, 2.0f);
 
   effect->SetTexture("Texture1", d.m_GlowTexture.Get());
   effect->SetTechnique("Blend_Max");

@@ -19,8 +19,9 @@
 #include <guiddef.h>
 
 // The sprite batch as a draw of the whole mesh takes it: only its first DrawableSprites()
-// quads, so that objects drawn through DrawMesh keep to the frame's fill budget too.
-DS_MeshView DrawableMesh(const ParticleGeomArray& geometry);
+// quads, so that objects drawn through DrawMesh keep to the frame's fill budget too. An
+// object that draws the batch `passes` times a frame draws each of them that often.
+DS_MeshView DrawableMesh(const ParticleGeomArray& geometry, float passes = 1.0f);
 
 class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<ParticleGeomArray> {
 public:

@@ -1,9 +1,12 @@
 // Objects whose quads are sized from stored values, made on a real device under Wine: with
 // one size at an extreme, as a damaged record gives it, the draws an object hands the
 // layer stay within the frame's fill budget and it still draws; at ordinary sizes every quad
-// is drawn. A particle object's batches share one budget, in batch order. The layer shows a 320 x 200 picture, so the budget is 512 pictures of 64,000
-// pixels. A quad larger than the picture counts as one whole picture, so of quads that are
-// all larger exactly the first 512 are drawn.
+// is drawn. A particle object's batches share one budget, in batch order, and an object
+// that draws its sprites twice (a glow pass, then the sprites) pays for both. The layer
+// shows a 320 x 200 picture, so the budget is 512 pictures of 64,000 pixels. A quad larger
+// than the picture counts as one whole picture, so of quads that are all larger exactly
+// the first 512 are drawn. A quad is charged what its two triangles cover, not its bounding
+// rectangle: a jagged bolt's thin, slanted segments cover far less than their rectangles.
 #include "core/document/DocResManager.h"
 #include "layers/DS_2D_Light.h"
 #include "objects/particles/AirBrush.h"
@@ -42,12 +45,12 @@ const DS_LinkKey kLetter(L"font\\red.dds", 1);  // 16 x 16
 
 class FillBudget : public tw_test::SceneDeviceTest {
 protected:
-  FillBudget() : SceneDeviceTest(kW, kH) {}
+  explicit FillBudget(UINT width = kW, UINT height = kH) : SceneDeviceTest(width, height) {}
 
   void SetUp() override {
     SceneDeviceTest::SetUp();
     if (HasFatalFailure()) return;
-    StorePicture(L"picture.png", Solid(kW, kH, 0xFF4080C0));
+    StorePicture(L"picture.png", Solid(m_Width, m_Height, 0xFF4080C0));
     StorePicture(L"white.png", Solid(8, 8, 0xFFFFFFFF));
     StorePicture(L"gradient.png", Solid(16, 16, 0xFFFFFFFF));
     StorePicture(L"noise.png", Solid(16, 16, 0xFF808080));
@@ -179,7 +182,7 @@ protected:
   // The quads of each draw of the object's own geometry, in call order. The composites
   // over the screen quad are left out: they are the picture's size whatever the record says.
   std::vector<UINT> QuadsPerDraw(DS_ABObj& object) {
-    tw_test::RecordingRender r(kW, kH);
+    tw_test::RecordingRender r(m_Width, m_Height);
     EXPECT_EQ(m_Device->BeginScene(), D3D_OK);
     object.Render(r);
     m_Device->EndScene();
@@ -220,9 +223,11 @@ TEST_F(FillBudget, AnExtremeSizeDrawsWithinTheBudgetAndOrdinarySizesDrawEveryQua
       // 2,000 sprites of 100 x 100 cover 312.5 pictures: all are drawn.
       {"explosion, ordinary", [this] { return Explosion(100u); }, {2000}},
       {"explosion, sprite size 2^31", [this] { return Explosion(kHuge); }, {kBudgetQuads}},
-      // The glow pass, then the segments: the same sprites twice.
+      // The glow pass, then the segments: the same sprites twice, each pass paid for, so
+      // half the budget's quads are drawn in each.
       {"discharge bolt, ordinary", [this] { return DischargeBolt(50u); }, {1000, 1000}},
-      {"discharge bolt, sprite size 2^31", [this] { return DischargeBolt(kHuge); }, {kBudgetQuads, kBudgetQuads}},
+      {"discharge bolt, sprite size 2^31", [this] { return DischargeBolt(kHuge); },
+       {kBudgetQuads / 2, kBudgetQuads / 2}},
       // The static text draws its rectangles itself; the scrolling text through its object.
       {"static text, ordinary", [this] { return Text<DS_StaticTextConstructor>(64u); }, {2000}},
       {"static text, width 2^31", [this] { return Text<DS_StaticTextConstructor>(kHuge); }, {kBudgetQuads}},
@@ -267,6 +272,52 @@ TEST_F(FillBudget, AnExtremeBoltDrawsItsFrameThroughTheLayer) {
   ExpectPixel(60, 190, red, 3);
   ExpectPixel(300, 10, kPicture, 3);
   ExpectPixel(300, 190, kPicture, 3);
+}
+
+// Jagged bolts as a scene holds them, on a 1280 x 720 picture: from (300, 360) to
+// (980, 360), displacement 50, fork length 50, fork angle 25, taper 50, seed 12345, with
+// wide cores and glows. Each segment is a thin strip at an angle whose bounding rectangle
+// can be a hundred times what it covers; what they cover together is a few pictures, so
+// both masks draw every quad the bolt holds.
+class JaggedBolts : public FillBudget {
+protected:
+  JaggedBolts() : FillBudget(1280, 720) {}
+};
+
+TEST_F(JaggedBolts, DrawEveryQuadTheyHold) {
+  const struct {
+    unsigned subdivisions, forks, coreWidth, glowWidth;
+    UINT coreQuads, glowQuads;
+  } bolts[] = {
+      {9, 16, 200, 600, 15409, 15311},
+      {8, 16, 400, 1200, 7729, 7631},
+      {6, 16, 2000, 2000, 1655, 1577},
+      // Without forks: 1,023 segments, and the core's two caps.
+      {9, 0, 2000, 2000, 1025, 1023},
+  };
+  for (const auto& b : bolts) {
+    SCOPED_TRACE(testing::Message() << b.subdivisions << " subdivisions, " << b.forks << " forks a level, widths "
+                                    << b.coreWidth << " / " << b.glowWidth);
+    DS_LightningGN d = BoltDescription(b.coreWidth, b.glowWidth);
+    d.m_Start.Store(D3DXVECTOR3(300.0f, 360.0f, 0.0f));
+    d.m_End.Store(D3DXVECTOR3(980.0f, 360.0f, 0.0f));
+    d.m_Subdivisions.Store(b.subdivisions);
+    d.m_Displacement.Set(50u);
+    d.m_ForkLength.Set(50u);
+    d.m_ForkAngle.Set(25u);
+    d.m_Taper.Set(50u);
+    d.m_Seed.Store(12345u);
+    d.m_FirstForks.Store(b.forks);
+    d.m_SecondForks.Store(b.forks);
+    d.m_ThirdForks.Store(b.forks);
+    auto* bolt = static_cast<DS_ParticlesObj*>(Add(d.CreateRuntimeObject()));
+    ASSERT_NE(bolt, nullptr);
+    bolt->UpdateFrame(0.1f);
+    EXPECT_EQ(bolt->Count(DS_LightningGN::kCoreBatch), b.coreQuads);
+    EXPECT_EQ(bolt->Count(DS_LightningGN::kGlowBatch), b.glowQuads);
+    EXPECT_EQ(QuadsPerDraw(*bolt), (std::vector<UINT>{b.coreQuads, b.glowQuads}));
+    m_Objects.clear();
+  }
 }
 
 }  // namespace
