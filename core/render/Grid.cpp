@@ -43,13 +43,17 @@ bool FillGridFromCorners(const DX_V::PT& c0, const DX_V::PT& c1, const DX_V::PT&
   return true;
 }
 
-UINT SquareCopySide(int k, UINT deviceLimit)
+UINT SquareCopySide(int k, UINT deviceLimit, UINT sourceSide)
 {
   // 128u << 24 is the last side a UINT holds.
   constexpr int kLargestShift = 24;
   int largest = 0;
   while (largest < kLargestShift && (128u << (largest + 1)) <= deviceLimit) ++largest;
-  return 128u << std::clamp(k, 0, largest);
+  // A copy larger than its source adds no detail, only memory: a damaged exponent on a
+  // small picture would otherwise ask for the device's largest texture and its mip chain.
+  int enough = 0;
+  while (enough < largest && (128u << enough) < sourceSide) ++enough;
+  return 128u << std::clamp(k, 0, enough);
 }
 
 void StoreSquareTextureCopy(int k, ComRef<IDirect3DTexture9>& objectTexture, IDirect3DTexture9* source)
@@ -61,7 +65,10 @@ void StoreSquareTextureCopy(int k, ComRef<IDirect3DTexture9>& objectTexture, IDi
   D3DCAPS9 caps{};
   if (g_Device && SUCCEEDED(g_Device->GetDeviceCaps(&caps)))
     limit = std::min(caps.MaxTextureWidth, caps.MaxTextureHeight);
-  const UINT side = SquareCopySide(k, limit);
+  UINT sourceSide = 0;
+  D3DSURFACE_DESC desc{};
+  if (source && SUCCEEDED(source->GetLevelDesc(0, &desc))) sourceSide = std::max(desc.Width, desc.Height);
+  const UINT side = SquareCopySide(k, limit, sourceSide);
   IDirect3DTexture9* copy = nullptr;
   CreateTextureCopy(side, side, source, &copy, D3DFMT_UNKNOWN);
   objectTexture.Attach(copy);

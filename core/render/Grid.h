@@ -13,11 +13,13 @@ bool FillGridFromCorners(const DX_V::PT& c0, const DX_V::PT& c1, const DX_V::PT&
                          IDirect3DVertexBuffer9* buffer, UINT columns, UINT rows);
 
 // The side of a square copy of exponent k: 128 x 2^k, with k at least 0 and at most what
-// gives the largest such side within deviceLimit (and within a UINT). A limit below 128
-// still gives 128.
-UINT SquareCopySide(int k, UINT deviceLimit);
+// gives the largest such side within deviceLimit (and within a UINT), and at most what
+// gives the first such side that holds sourceSide (the picture's larger side). A limit
+// below 128 still gives 128.
+UINT SquareCopySide(int k, UINT deviceLimit, UINT sourceSide);
 
 // The object's texture := a managed square copy of the source, SquareCopySide(k, the
-// largest texture side g_Device makes both ways) texels a side; the old texture is
-// released.
+// largest texture side g_Device makes both ways, the source's larger side) texels a side;
+// the old texture is released. Where the copy cannot be made (no source, no device, no
+// memory) the slot ends empty.
 void StoreSquareTextureCopy(int k, ComRef<IDirect3DTexture9>& objectTexture, IDirect3DTexture9* source);

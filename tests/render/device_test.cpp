@@ -139,14 +139,20 @@ protected:
     return t;
   }
 
-  IDirect3DTexture9* Solid(D3DCOLOR argb, UINT size = 4)
+  // size x size, or size x height where a height is given.
+  IDirect3DTexture9* Solid(D3DCOLOR argb, UINT size = 4, UINT height = 0)
   {
+    const UINT h = height ? height : size;
     IDirect3DTexture9* t = nullptr;
-    EXPECT_EQ(D3DXCreateTexture(dev.device, size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), S_OK);
+    EXPECT_EQ(D3DXCreateTexture(dev.device, size, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), S_OK);
+    // D3DX may make another size than asked (within the device's limits): fill what it made.
+    D3DSURFACE_DESC desc{};
+    EXPECT_EQ(t->GetLevelDesc(0, &desc), S_OK);
     D3DLOCKED_RECT lr;
     EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), S_OK);
-    for (UINT y = 0; y < size; ++y)
-      for (UINT x = 0; x < size; ++x) reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = argb;
+    for (UINT y = 0; y < desc.Height; ++y)
+      for (UINT x = 0; x < desc.Width; ++x)
+        reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = argb;
     t->UnlockRect(0);
     return t;
   }
@@ -287,57 +293,79 @@ TEST_F(RenderDevice, TextureCopiesAndRenderTextures)
   picture->Release();
 }
 
-// The copy is 128 x 2^k a side where the device makes that, and the largest such side it
-// makes where it does not. Each copy replaces and releases the slot's previous texture.
-TEST_F(RenderDevice, SquareCopiesKeepWithinTheDevicesLargestTexture)
+// The copy is 128 x 2^k a side where the device makes that and the picture needs it: no
+// larger than the largest such side the device makes, nor than the first such side that
+// holds the picture's larger side. Each copy replaces and releases the slot's previous
+// texture.
+TEST_F(RenderDevice, SquareCopiesKeepWithinTheDeviceAndThePicture)
 {
-  IDirect3DTexture9* picture = Picture();
   IDirect3DTexture9* old = Solid(0xFFFFFFFF);
   ComRef<IDirect3DTexture9> square;
   square.Assign(old);
   struct Case {
+    UINT width, height;  // the picture's
     int k;
     UINT side;
   };
-  auto check = [&](const Case& c) {
-    StoreSquareTextureCopy(c.k, square, picture);
-    ASSERT_NE(square, nullptr) << c.k;
+  // The pictures are made before any smaller limits are reported, at the size asked.
+  auto picture = [&](const Case& c) {
+    ComRef<IDirect3DTexture9> t;
+    t.Attach(Solid(0xFFFF0000, c.width, c.height));
+    D3DSURFACE_DESC desc{};
+    t->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, c.width);
+    EXPECT_EQ(desc.Height, c.height);
+    return t;
+  };
+  auto check = [&](const Case& c, IDirect3DTexture9* source) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " picture, k " << c.k);
+    StoreSquareTextureCopy(c.k, square, source);
+    ASSERT_NE(square, nullptr);
     D3DSURFACE_DESC desc;
     square->GetLevelDesc(0, &desc);
-    EXPECT_EQ(desc.Width, c.side) << c.k;
-    EXPECT_EQ(desc.Height, c.side) << c.k;
-    EXPECT_EQ(Rgb(Texel(square, 0, 0)), kRed) << c.k;  // the picture's top-left texel
+    EXPECT_EQ(desc.Width, c.side);
+    EXPECT_EQ(desc.Height, c.side);
+    EXPECT_EQ(Rgb(Texel(square, 0, 0)), kRed);
   };
 
-  // Small sides, well within what the device reports.
+  // Within what the device reports: the picture bounds the copy. An extreme exponent on a
+  // 4 x 2 picture gives the smallest side there is; on 300 x 200, the 512 that holds it.
   D3DCAPS9 caps{};
   ASSERT_EQ(dev.device->GetDeviceCaps(&caps), D3D_OK);
-  ASSERT_GE(std::min(caps.MaxTextureWidth, caps.MaxTextureHeight), 512u);
-  for (const Case& c : {Case{0, 128}, Case{1, 256}, Case{2, 512}, Case{-3, 128}}) check(c);
+  ASSERT_GE(std::min(caps.MaxTextureWidth, caps.MaxTextureHeight), 2048u);
+  for (const Case& c : {Case{4, 2, 0, 128}, Case{4, 2, INT_MAX, 128}, Case{4, 2, -3, 128}, Case{300, 200, 1, 256},
+                        Case{300, 200, 2, 512}, Case{300, 200, INT_MAX, 512}, Case{200, 300, 1000, 512},
+                        Case{512, 64, INT_MAX, 512}, Case{513, 64, INT_MAX, 1024}})
+    check(c, picture(c).Get());
   EXPECT_EQ(RefCount(old), 1u);  // the object's previous texture was released
   old->Release();
 
-  // Reported limits that are cheap to reach. At 512 both ways, k = 2 gives exactly that
-  // side and every larger k the same. At 1100 wide and 700 high the largest square side
-  // 128 x 2^k within both is 512 (a copy cut by the device alone would be 1024 x 700 or
-  // 700 x 700).
+  // Reported limits that are cheap to reach: the smaller of the two bounds holds. At 512
+  // both ways, a 1000 x 700 picture gets 512 and a 200 x 100 one 256. At 1100 wide and 700
+  // high the largest square side 128 x 2^k within both is 512 (a copy cut by the device
+  // alone would be 1024 x 700 or 700 x 700).
   const struct {
     UINT width, height;
     std::vector<Case> cases;
   } limits[] = {
-      {512, 512, {{1, 256}, {2, 512}, {3, 512}, {1000, 512}, {INT_MAX, 512}, {-1, 128}, {INT_MIN, 128}}},
-      {1100, 700, {{2, 512}, {3, 512}, {INT_MAX, 512}}},
+      {512, 512, {{1000, 700, 1, 256}, {1000, 700, 2, 512}, {1000, 700, INT_MAX, 512}, {200, 100, INT_MAX, 256},
+                  {1000, 700, -1, 128}, {1000, 700, INT_MIN, 128}}},
+      {1100, 700, {{1000, 1000, INT_MAX, 512}, {300, 300, INT_MAX, 512}, {200, 200, INT_MAX, 256}}},
   };
   for (const auto& l : limits) {
     SCOPED_TRACE(testing::Message() << "reported " << l.width << " x " << l.height);
+    std::vector<ComRef<IDirect3DTexture9>> pictures;
+    for (const Case& c : l.cases) pictures.push_back(picture(c));
     ReportedTextureLimits reported(dev.device, l.width, l.height);
     ASSERT_EQ(dev.device->GetDeviceCaps(&caps), D3D_OK);
     ASSERT_EQ(caps.MaxTextureHeight, l.height);
-    for (const Case& c : l.cases) check(c);
+    for (size_t i = 0; i < l.cases.size(); ++i) check(l.cases[i], pictures[i].Get());
   }
   EXPECT_EQ(RefCount(square), 1u);  // each copy is held by the slot alone
-  square.Reset();
-  picture->Release();
+
+  // Without a picture no copy is made, and the slot ends empty.
+  StoreSquareTextureCopy(INT_MAX, square, nullptr);
+  EXPECT_EQ(square, nullptr);
 }
 
 TEST_F(RenderDevice, BackBufferDescAndQuads)

@@ -521,35 +521,49 @@ TEST(Grid, BilinearFill)
 }
 
 // Side = 128 x 2^k. The largest k allowed is the one whose side is the largest power of
-// two x 128 within the device's limit; a UINT holds 128 x 2^24 = 2^31 and no more.
-TEST(Grid, SquareCopySideKeepsWithinTheDeviceAndTheShift)
+// two x 128 within the device's limit, and no larger than the first such side that holds
+// the picture's larger side; a UINT holds 128 x 2^24 = 2^31 and no more.
+TEST(Grid, SquareCopySideKeepsWithinTheDeviceThePictureAndTheShift)
 {
+  constexpr UINT kAnyPicture = UINT_MAX;
   const struct {
     int k;
-    UINT limit;
+    UINT limit, picture;
     UINT side;
   } cases[] = {
-      {6, 8192, 8192},     // the 8K picture's copy where the device makes it
-      {7, 8192, 8192},     // one step beyond: the largest it makes
-      {6, 16384, 8192},
-      {7, 16384, 16384},
-      {8, 16384, 16384},
-      {5, 4096, 4096},
-      {6, 12000, 8192},    // a limit that is no power of two: the largest one below it
-      {6, 8191, 4096},
-      {1, 8192, 256},
-      {0, 8192, 128},
-      {-1, 8192, 128},
-      {INT_MIN, 8192, 128},
-      {1000, 8192, 8192},
-      {INT_MAX, 16384, 16384},
-      {3, 64, 128},        // 128 is the smallest side there is
-      {24, UINT_MAX, 0x80000000u},
-      {25, UINT_MAX, 0x80000000u},  // 128 << 25 would wrap to 0
-      {INT_MAX, UINT_MAX, 0x80000000u},
+      {6, 8192, kAnyPicture, 8192},     // the 8K picture's copy where the device makes it
+      {7, 8192, kAnyPicture, 8192},     // one step beyond: the largest it makes
+      {6, 16384, kAnyPicture, 8192},
+      {7, 16384, kAnyPicture, 16384},
+      {8, 16384, kAnyPicture, 16384},
+      {5, 4096, kAnyPicture, 4096},
+      {6, 12000, kAnyPicture, 8192},    // a limit that is no power of two: the largest one below it
+      {6, 8191, kAnyPicture, 4096},
+      {1, 8192, kAnyPicture, 256},
+      {0, 8192, kAnyPicture, 128},
+      {-1, 8192, kAnyPicture, 128},
+      {INT_MIN, 8192, kAnyPicture, 128},
+      {1000, 8192, kAnyPicture, 8192},
+      {INT_MAX, 16384, kAnyPicture, 16384},
+      {3, 64, kAnyPicture, 128},        // 128 is the smallest side there is
+      {24, UINT_MAX, kAnyPicture, 0x80000000u},
+      {25, UINT_MAX, kAnyPicture, 0x80000000u},  // 128 << 25 would wrap to 0
+      {INT_MAX, UINT_MAX, kAnyPicture, 0x80000000u},
+      // The picture bounds the copy: the first power of two that holds its larger side.
+      {INT_MAX, 16384, 1280, 2048},
+      {INT_MAX, 16384, 640, 1024},
+      {INT_MAX, 16384, 1024, 1024},     // a side that is a power of two already
+      {INT_MAX, 16384, 1025, 2048},
+      {6, 16384, 7680, 8192},           // an 8K picture still gets its 8,192
+      {INT_MAX, 4096, 7680, 4096},      // the device's limit where it is the smaller
+      {1, 16384, 1280, 256},            // an exponent below both keeps its side
+      {INT_MAX, 16384, 100, 128},       // 128 even for a smaller picture
+      {INT_MAX, 16384, 0, 128},         // no picture
+      {INT_MAX, UINT_MAX, 0x80000000u, 0x80000000u},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(SquareCopySide(c.k, c.limit), c.side) << "k " << c.k << ", limit " << c.limit;
+    EXPECT_EQ(SquareCopySide(c.k, c.limit, c.picture), c.side)
+        << "k " << c.k << ", limit " << c.limit << ", picture " << c.picture;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <d3d9.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -137,12 +138,14 @@ TEST_F(LakeDeviceTest, TheLakeMirrorsTheBandAboveTheHorizon) {
   }
 }
 
-TEST_F(LakeDeviceTest, PictureCopyIsASquareOfTheCopySize) {
+// The copy is 128 x 2^k a side, and no larger than the first such side that holds the
+// picture (160 wide: 256), however large a damaged k.
+TEST_F(LakeDeviceTest, PictureCopyIsASquareOfTheCopySizeWithinThePicture) {
   StorePicture(L"banded.png", MakeTexture(kW, kH, Banded));
   const struct {
     int copySize;
     UINT side;
-  } cases[] = {{1, 256}, {2, 512}, {0, 128}};
+  } cases[] = {{1, 256}, {0, 128}, {2, 256}, {INT_MAX, 256}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.copySize);
     FakeLake2D* lake = MakeLake(L"banded.png", [&](FakeLake2D& l) { l.m_CopySize.Set(c.copySize); });
