@@ -15,10 +15,13 @@ field map (docfields.exe: one line per field the loader reads, `KIND OFFSET LENG
     size           the size fields of buffers, those of the resource store first
     random         several bytes at once from a fixed seed, mostly in the records
     payload        picture, sound, effect and mesh bytes only: the records stay intact
-    extreme-size   one size an object draws its quads from set to 2^31, in turn at each
-                   record that holds one (lightning widths and taper, firework spark and
-                   glow sizes, every particle generator's size, the animated font's scale):
-                   the document still reads, and the show must play and close in time
+    extreme-size   one value that sizes what an object draws or makes set to its extreme
+                   (2^31 - 1, 2^31 or 2^32 - 1), in turn at each record that holds one
+                   (lightning widths and taper, firework spark and glow sizes, every
+                   particle generator's size, the animated font's scale, a 3D object's
+                   instance count, the lake's copy exponent), with the slide that holds it
+                   kept on screen (its mode set to never end): the document still reads,
+                   the slide plays for seconds, and the player must close in time
 
 For each variant a copy of tarnwick.exe gets the variant as its "DDS" 107 (twdoc embed,
 which reads the bytes back) and runs through `twctl run` (the exit code Windows gives it).
@@ -27,7 +30,9 @@ A variant must either:
     once the box is answered, or
   - play: the run follows `twctl slide` until the last slide is on screen (or the show
     comes round again, or one slide stays far longer than the base's slides: the damage
-    changed its times), then WM_CLOSE, and the player ends with exit code 0.
+    changed its times, or the variant keeps it on screen), then WM_CLOSE, and the player
+    ends with exit code 0 within CLOSE_DEADLINE seconds: a slower close means frames that
+    stand still. The slowest closes end the output.
 A crash, a hang (no window and no box, no answer, or no exit after the box or WM_CLOSE), a
 box for a document that should play (the control, damage in payload bytes only, the names
 the loader does not compare) or any other exit code is a failure: the variant and its log
@@ -80,20 +85,28 @@ BOX_TEXT = "Cannot open file: Wrong file format."
 UNCOMPARED_NAMES = ("DS_SlideShow_Light", "DS_DocResManager", "DS_AudioFile")
 KINDS = ("control", "rename", "version", "string-length", "count", "truncate", "size", "random",
          "payload", "extreme-size")
-# The integer values of a record that size the quads its object draws: (index among the
-# record's own values, counted from the end when negative; what the value is).
+# The integer values of a record that size what its object draws or makes: (index among
+# the record's own values, counted from the end when negative; what the value is; the
+# extreme it is set to).
 EXTREME_SIZES = {
-    "DS_LightningGN": ((0, "core width"), (6, "taper"), (11, "glow width")),
-    "DS_FireworkSimple": ((1, "spark size"), (3, "glow scale")),
+    "DS_LightningGN": ((0, "core width", 0x7FFFFFFF), (6, "taper", 0x80000000), (11, "glow width", 0xFFFFFFFF)),
+    "DS_FireworkSimple": ((1, "spark size", 0xFFFFFFFF), (3, "glow scale", 0xFFFFFFFF)),
     # Life, rate, size, speed and path emission end the record, after any stored particles.
-    "DS_ParticleGenerator": ((-3, "particle size"),),
-    "DS_AnimatedFont": ((1, "scale"),),
+    "DS_ParticleGenerator": ((-3, "particle size", 0x80000000),),
+    "DS_AnimatedFont": ((1, "scale", 0x80000000),),
+    # The clock's and the butterflies' instance count.
+    "DS_3D_Obj_Ctrl": ((0, "instance count", 0xFFFFFFFF),),
+    # Six scaled values, bump amplitude and haze height, then the copy exponent.
+    "FakeLake2D": ((8, "copy exponent", 0x7FFFFFFF),),
 }
-EXTREME = 0x80000000
+# The slide container's mode that never ends the slide.
+NEVER_ENDS = 1
 OUTCOMES = ("box", "played", "played-partial", "platform", "FAIL")
 ATTEMPTS = 3
 START_DEADLINE = 90
-CLOSE_DEADLINE = 30
+# Every close, even of a frame at the budgets' bounds, takes a few seconds at most.
+CLOSE_DEADLINE = 10
+SLOWEST_SHOWN = 8
 # The player answers twctl within seconds even while it builds a slide's objects.
 NO_ANSWER_LIMIT = 30
 
@@ -317,18 +330,23 @@ def build_variants(base, fields, records):
                        for _ in range(min(16, p.length))]
             out.append(variant("payload", "%d bytes in the %d-byte payload at %d" % (
                 len(patches), p.length, p.offset), region_at(p.offset), patches, expect="play"))
-    # Sizes at their extreme: each quad far larger than the picture, thousands of them a frame.
+    # Sizes at their extreme: each quad far larger than the picture, thousands of them a frame,
+    # or the most instances and the largest copy an object makes, on a slide that stays.
+    slide_modes = {r.region: r.version.end for r in records if r.name == "DS_SlideContainer"}
     for r in records:
         values = [f for f in r.fields if f.kind == "value"]
-        for index, what in EXTREME_SIZES.get(r.name, ()):
+        for index, what, extreme in EXTREME_SIZES.get(r.name, ()):
             if not -len(values) <= index < len(values):
                 continue
             f = values[index]
             if f.length != 4 or f.detail not in ("int", "uint", "long"):
                 continue
+            patches = [(f.offset, struct.pack("<I", extreme))]
+            if r.region in slide_modes:
+                patches.append((slide_modes[r.region], struct.pack("<I", NEVER_ENDS)))
             out.append(variant("extreme-size", "%s at %d: %s %d -> %d" % (
-                r.name, r.head.offset, what, u32(base, f.offset), EXTREME), r.region,
-                [(f.offset, struct.pack("<I", EXTREME))], expect="play"))
+                r.name, r.head.offset, what, u32(base, f.offset), extreme), r.region, patches, expect="play"))
+            out[-1]["holds"] = r.region in slide_modes
     for i, v in enumerate(out):
         v["id"] = i
     return out
@@ -375,13 +393,13 @@ def fault_thread(text):
     return int(m.group(1), 16) if m else None
 
 
-def run_once(exe, log_path, last_slide, log):
+def run_once(exe, log_path, last_slide, log, holds=False):
     """One run of the player with its document: (outcome, detail, platform), where platform
     says that a failure looks like one of Wine's or X's own (see ended and hung)."""
     with open(log_path, "w") as wine_log:
         player = twtest.Player(exe, limit=600, log=wine_log)
         try:
-            return drive(player, last_slide, log, log_path)
+            return drive(player, last_slide, log, log_path, holds)
         finally:
             if player.poll() is None:
                 player.kill()
@@ -419,7 +437,9 @@ def hung(log, what):
     return soundcheck.stalled_in_graph(trace, "tarnwick.exe")
 
 
-def drive(player, last_slide, log, log_path):
+def drive(player, last_slide, log, log_path, holds=False):
+    """holds: the variant keeps one slide on screen, which the run then watches for seconds
+    before it closes the player, also where that slide is the last."""
     if not player.started(60):
         return "FAIL", "twctl run did not start the player", False
     log(player.pid_line.strip())
@@ -454,7 +474,7 @@ def drive(player, last_slide, log, log_path):
     last_answer = time.monotonic()
     play_deadline = time.monotonic() + 60 + 4 * BASE_SLIDE * (last_slide + 1)
     stayed = None
-    while max(seen) < last_slide:
+    while max(seen) < last_slide or holds:
         if player.poll() is not None:
             fault, platform = ended(player, log_path, log, None)
             return "FAIL", "ended while it played: %s" % fault, platform
@@ -489,6 +509,12 @@ def close(player, log, log_path, outcome, detail):
     failure = exit_failure(player, log, log_path, 0, "WM_CLOSE")
     # How long the player took to close shows a frame that stands still.
     return failure or (outcome, "%s, closed in %.1f s" % (detail, time.monotonic() - asked), False)
+
+
+def close_seconds(detail):
+    """How long a played run took to close, from its detail (None for other outcomes)."""
+    found = re.search(r"closed in ([0-9.]+) s", detail or "")
+    return float(found.group(1)) if found else None
 
 
 def exit_failure(player, log, log_path, expected_code, after):
@@ -529,7 +555,7 @@ def run_variant(v, base, pristine, work, failed_dir, last_slide):
     for attempt in range(1, ATTEMPTS + 1):
         log("attempt %d: %s (%s)" % (attempt, v["label"], v["region"]))
         wine_log = os.path.join(work, "wine.log")
-        outcome, detail, platform = run_once(exe, wine_log, last_slide, log)
+        outcome, detail, platform = run_once(exe, wine_log, last_slide, log, v.get("holds", False))
         log("-> %s %s" % (outcome, detail))
         log("wine's output:\n" + open(wine_log, errors="replace").read().rstrip())
         attempts.append((outcome, detail))
@@ -546,6 +572,7 @@ def run_variant(v, base, pristine, work, failed_dir, last_slide):
             f.write("%s: %s (%s)\n%s\n" % (v["kind"], v["label"], v["region"], "\n".join(log.lines)))
     return dict(id=v["id"], kind=v["kind"], label=v["label"], region=v["region"], outcome=outcome,
                 detail=detail, attempts=len(attempts), seconds=time.monotonic() - started,
+                close=close_seconds(detail),
                 kept=name if keep else None)
 
 
@@ -643,6 +670,11 @@ def print_table(results, variants, seconds):
     if slowest:
         print("slowest variant: %d (%s, %s) %.1f s" % (slowest["id"], slowest["kind"],
                                                       slowest["outcome"], slowest["seconds"]))
+    closes = sorted((r for r in results if r.get("close") is not None), key=lambda r: -r["close"])
+    if closes:
+        print("slowest closes (of %d; the limit is %d s):" % (len(closes), CLOSE_DEADLINE))
+        for r in closes[:SLOWEST_SHOWN]:
+            print("  %5.1f s  %d %s: %s" % (r["close"], r["id"], r["kind"], r["label"]))
     print("%d variants in %.0f s (%.1f s of players' time each)" % (
         len(results), seconds, sum(r["seconds"] for r in results) / max(1, len(results))))
 

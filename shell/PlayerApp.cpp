@@ -285,23 +285,27 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 int RunMainLoop() {
+  // Every message waiting is answered before the next frame, and the quit ends the loop
+  // before one. A frame can take seconds (a slow renderer, a frame at the fill budget), and
+  // the music graph posts an event message now and then: taken one a frame, they would
+  // queue up, and a close, a stop or a question posted behind them would wait a frame for
+  // each. A bounded batch still lets a frame through should messages never stop coming.
+  constexpr int kMessagesPerFrame = 256;
   MSG msg{};
-  msg.message = 0;
-  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-  while (msg.message != WM_QUIT) {
-    const bool taken = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != 0;
+  for (;;) {
+    int taken = 0;
+    while (taken < kMessagesPerFrame && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return 0;
+      ++taken;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
     if (GetTimeSeconds() > g_NextFrameTime) {
       g_NextFrameTime = GetTimeSeconds() + GetFrameIntervalMs() * 0.001;
       TickFrame();
     }
-    if (taken) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    } else {
-      Sleep(5);
-    }
+    if (taken == 0) Sleep(5);
   }
-  return 0;
 }
 
 int PlayerMain(HINSTANCE instance, const char* commandTail) {
