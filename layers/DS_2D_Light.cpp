@@ -459,9 +459,17 @@ void DS_2D_Light::DrawMeshPart(const DS_3DPartView& part) {
   d->SetTexture(0, part.texture);
   d->SetIndices(part.mesh.indexBuffer);
   SetStream<DX_V::PNT>(part.mesh.vertexBuffer);
+  std::list<DS_Frame*>::const_iterator first, end;
+  if (part.frames) {
+    first = part.frames->begin();
+    end = part.frames->end();
+    for (UINT i = 0; i < part.firstFrame && first != end; ++i) ++first;
+  }
   auto drawFrames = [&](bool firstLoop) {
     if (!part.frames) return;
-    for (const DS_Frame* frame : *part.frames) {
+    UINT left = part.frameCount;
+    for (auto it = first; it != end && left > 0; ++it, --left) {
+      const DS_Frame* frame = *it;
       if (!frame) continue;
       SetWorld(frame->world);
       // The second loop of a translucent part draws the faces that the first one culled.
@@ -488,7 +496,9 @@ void DS_2D_Light::DrawMeshArray(const DS_MeshArrayView& array) {
   d->SetIndices(mesh.indexBuffer);
   SetStream<DX_V::PNT>(mesh.vertexBuffer);
   if (mesh.frame) {
-    for (const DS_Frame* instance : mesh.frame->children) {
+    UINT left = array.instanceCount;
+    for (auto it = mesh.frame->children.begin(); it != mesh.frame->children.end() && left > 0; ++it, --left) {
+      const DS_Frame* instance = *it;
       if (!instance) continue;
       SetWorld(instance->world);
       d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);

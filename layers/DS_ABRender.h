@@ -65,19 +65,24 @@ struct DS_SpriteArrayView {
 };
 
 // A part of a 3D object: a textured XYZ|NORMAL|TEX1 mesh drawn once at every frame of its
-// list, each with the frame's world matrix and winding.
+// list, each with the frame's world matrix and winding. An object whose frame budget stops
+// short draws the run of frameCount entries from firstFrame (a run past the list's end
+// stops at it); by default the whole list.
 struct DS_3DPartView {
   DS_MeshView mesh;
   IDirect3DTexture9* texture = nullptr;
   bool translucent = false;
   const std::list<DS_Frame*>* frames = nullptr;
+  UINT firstFrame = 0;
+  UINT frameCount = ~0u;
 };
 
 // The textured XYZ|NORMAL|TEX1 mesh of a 3D-in-2D array; the children of the mesh's frame
-// are the instances.
+// are the instances, of which the first instanceCount are drawn (by default all).
 struct DS_MeshArrayView {
   DS_MeshView mesh;
   IDirect3DTexture9* texture = nullptr;
+  UINT instanceCount = ~0u;
 };
 
 // An object that draws a textured XYZ|TEX1 quad mesh after updating it with one value.

@@ -7,6 +7,7 @@
 #include "core/render/StageView.h"
 #include "layers/DS_ABRender.h"
 #include "layers/RecordHead.h"
+#include "objects/mesh3d/MeshDrawBudget.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -283,5 +284,20 @@ void DS_3D_in_2D_array::Render(DS_ABRender& context) {
   DS_MeshArrayView view;
   view.mesh = DS_MeshView::Of(m_Mesh);
   view.texture = m_Mesh.texture;
+  view.instanceCount = InstancesWithinBudget();
+  if (view.instanceCount == 0) return;
   context.DrawMeshArray(view);
+}
+
+UINT DS_3D_in_2D_array::InstancesWithinBudget() const {
+  MeshDrawBudget budget(StageProjectionOf(g_StageView), g_ScreenLayout.PictureArea());
+  UINT fit = 0;
+  for (const DS_Frame* instance : m_Mesh.children) {
+    // The layer passes over a missing instance; it still takes its place in the count.
+    if (instance && !budget.Charge(m_Mesh.boundingCentre, m_Mesh.boundingRadius, instance->world,
+                                   m_Mesh.indexedPrimitiveCount, kDrawsPerInstance))
+      break;
+    ++fit;
+  }
+  return fit;
 }

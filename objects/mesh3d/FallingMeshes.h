@@ -116,7 +116,11 @@ public:
 
   // Leaf clock := time; every instance's matrix from the mesh frame's.
   void UpdateFrame(double time) override;
-  // The layer's DrawMeshArray; nothing for a mesh that did not load or has no size.
+  // The layer's DrawMeshArray; nothing for a mesh that did not load or has no size. A
+  // damaged size or mesh would make each instance's two draws blend the whole picture or
+  // send tens of thousands of faces: the instances are charged in order against the
+  // frame's budget (MeshDrawBudget), and only those before the first that does not fit are
+  // drawn.
   void Render(DS_ABRender& context) override;
   void OnRuntimeEvent(int, int) override {}
   void OnScreenSizeChanged() override {}
@@ -129,7 +133,13 @@ public:
   const DS_TexturedMesh& Mesh() const { return m_Mesh; }
   DS_3D_in_2D_array_Constructor& Leaves() const { return *m_Leaves; }
 
+  // The layer draws each instance twice, once for each winding.
+  static constexpr UINT kDrawsPerInstance = 2;
+
 private:
+  // How many instances, from the first, fit the frame's budget.
+  UINT InstancesWithinBudget() const;
+
   DS_TexturedMesh m_Mesh;  // its frame's children are the instances, owned here
   DS_3D_in_2D_array_Constructor* m_Leaves;  // the owned copy, seen as its class
 };

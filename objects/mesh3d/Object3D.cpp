@@ -3,8 +3,10 @@
 #include "core/archive/DS_IOF.h"
 #include "core/document/DocResManager.h"
 #include "core/params/StoredParams.h"
+#include "core/render/StageView.h"
 #include "layers/DS_ABRender.h"
 #include "layers/RecordHead.h"
+#include "objects/mesh3d/MeshDrawBudget.h"
 
 #include <algorithm>
 
@@ -68,6 +70,17 @@ void DS_3D_Obj_Ctrl::WritePart(DS_IOF_Virtual& archive) {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A mesh that failed to load (or holds no faces) has nothing to draw; without frames
+// there is nowhere to draw it.
+bool IsDrawnPart(const DS_3DPart& part) {
+  return part.vertexBuffer && part.indexBuffer && part.indexedPrimitiveCount != 0 && part.vertexCount != 0 &&
+         !part.frames.empty();
+}
+
+}  // namespace
+
 DS_3DObjArray::DS_3DObjArray(DS_3D_Obj_Ctrl* description) : DS_ABObj(description), m_Object(description) {
   if (!m_Object) return;
   m_Object->CreateParts(m_Parts);
@@ -103,17 +116,51 @@ void DS_3DObjArray::UpdateFrame(double time) {
     if (root) root->UpdateTransform(nullptr);
 }
 
+DS_3DObjArray::BudgetedFrames DS_3DObjArray::InstancesWithinBudget() const {
+  BudgetedFrames fit;
+  const DS_3DPart* rootPart = m_Parts.size() > 0 && IsDrawnPart(m_Parts[0]) ? &m_Parts[0] : nullptr;
+  const DS_3DPart* childPart = m_Parts.size() > 1 && IsDrawnPart(m_Parts[1]) ? &m_Parts[1] : nullptr;
+  if (!rootPart && !childPart) return fit;
+  MeshDrawBudget budget(StageProjectionOf(g_StageView), g_ScreenLayout.PictureArea());
+  // A part that is not drawn costs nothing.
+  auto charge = [&budget](const DS_3DPart* part, const DS_Frame* frame) {
+    return !part || !frame ||
+           budget.Charge(part->boundingCentre, part->boundingRadius, frame->world, part->indexedPrimitiveCount,
+                         part->translucent ? 2u : 1u);
+  };
+  for (const DS_Frame* root : m_Instances) {
+    // AttachInstances lists no frame of a missing root.
+    if (!root) continue;
+    bool fits = charge(rootPart, root);
+    for (const DS_Frame* child : root->children) fits = fits && charge(childPart, child);
+    if (!fits) {
+      fit.all = false;
+      return fit;
+    }
+    ++fit.roots;
+    fit.children += root->children.size();
+  }
+  return fit;
+}
+
 void DS_3DObjArray::Render(DS_ABRender& context) {
-  for (const DS_3DPart& part : m_Parts) {
-    // A mesh that failed to load (or holds no faces) has nothing to draw; without frames
-    // there is nowhere to draw it.
-    if (!part.vertexBuffer || !part.indexBuffer || part.indexedPrimitiveCount == 0 || part.vertexCount == 0) continue;
-    if (part.frames.empty()) continue;
+  const BudgetedFrames fit = InstancesWithinBudget();
+  for (size_t p = 0; p < m_Parts.size(); ++p) {
+    const DS_3DPart& part = m_Parts[p];
+    if (!IsDrawnPart(part)) continue;
     DS_3DPartView view;
     view.mesh = DS_MeshView::Of(part);
     view.texture = part.texture;
     view.translucent = part.translucent;
     view.frames = &part.frames;
+    if (!fit.all && p < 2) {
+      // Part 0 lists the roots in instance order, so the instances that fit own its first
+      // frames; part 1 lists the newest instance's children first, so they own its last.
+      const size_t count = p == 0 ? fit.roots : fit.children;
+      if (count == 0) continue;
+      view.firstFrame = p == 0 ? 0u : UINT(part.frames.size() - count);
+      view.frameCount = UINT(count);
+    }
     context.DrawMeshPart(view);
   }
 }

@@ -34,8 +34,8 @@ public:
   // drawn every frame: a damaged count near 2^32 would ask for terabytes and a frame that
   // never ends. Real swarms stay far below this, so every count an author would store
   // keeps all its instances, and with them its order of random draws. At the bound the
-  // trees take a few megabytes and a frame holds about 20,000 draws: slow, but the player
-  // keeps drawing and answering.
+  // trees take a few megabytes and every instance is updated each frame; the drawing stops
+  // at the frame's budget (MeshDrawBudget.h), so the player keeps drawing and answering.
   static constexpr unsigned kMaxInstances = 4096;
 
   DS_3D_Obj_Ctrl();
@@ -48,7 +48,10 @@ public:
   // Creates the parts and loads their meshes and pictures.
   virtual void CreateParts(std::vector<DS_3DPart>& parts) = 0;
   // Refills every part's frame list from the instances: part 0 is drawn at each instance's
-  // root, part 1 at the root's children (a butterfly's wings, a clock's hands).
+  // root, part 1 at the root's children (a butterfly's wings, a clock's hands). Part 0
+  // lists the roots in instance order and part 1 the children with the newest instance's
+  // first: the runtime object relies on both orders when it draws only the instances that
+  // fit the frame's budget.
   virtual void AttachInstances(const std::list<DS_Frame*>& instances, std::vector<DS_3DPart>& parts);
   // A new frame tree (its root) for one instance, with its controllers.
   virtual DS_Frame* CreateInstance() = 0;
@@ -73,6 +76,10 @@ public:
   explicit DS_3DObjArray(DS_3D_Obj_Ctrl* description);
   ~DS_3DObjArray() override;
 
+  // Every part at its frames. An instance costs its root's draws of part 0 and its
+  // children's draws of part 1; the instances are charged in list order against the
+  // frame's budget (MeshDrawBudget), and once one does not fit, neither it nor any later
+  // one is drawn. Within each part the draws keep the order of its list.
   void Render(DS_ABRender& context) override;
   void UpdateFrame(double time) override;
   bool HitTest(float x, float y) override;
@@ -89,6 +96,15 @@ public:
   DS_3D_Obj_Ctrl& Object() const { return *m_Object; }
 
 private:
+  // The instances that fit the frame's budget, from the first: how many roots (part 0's
+  // frames) and children (part 1's list entries) they hold, and whether they are all.
+  struct BudgetedFrames {
+    size_t roots = 0;
+    size_t children = 0;
+    bool all = true;
+  };
+  BudgetedFrames InstancesWithinBudget() const;
+
   DS_3D_Obj_Ctrl* m_Object;  // the base's description, not owned twice
   std::list<DS_Frame*> m_Instances;
   std::vector<DS_3DPart> m_Parts;
