@@ -196,10 +196,11 @@ def make_base(showcase, records):
 
 # ---- Variants ------------------------------------------------------------------------------
 
-def variant(kind, label, region, patches=(), cut=None, expect=None):
-    """patches: [(offset, bytes as hex)]; cut: the length the document is cut to."""
+def variant(kind, label, region, patches=(), cut=None, expect=None, holds=False):
+    """patches: [(offset, bytes as hex)]; cut: the length the document is cut to; holds: the
+    patches keep a slide on screen (see drive)."""
     return {"kind": kind, "label": label, "region": region,
-            "patches": [(o, b.hex()) for o, b in patches], "cut": cut, "expect": expect}
+            "patches": [(o, b.hex()) for o, b in patches], "cut": cut, "expect": expect, "holds": holds}
 
 
 def apply(base, v):
@@ -345,8 +346,8 @@ def build_variants(base, fields, records):
             if r.region in slide_modes:
                 patches.append((slide_modes[r.region], struct.pack("<I", NEVER_ENDS)))
             out.append(variant("extreme-size", "%s at %d: %s %d -> %d" % (
-                r.name, r.head.offset, what, u32(base, f.offset), extreme), r.region, patches, expect="play"))
-            out[-1]["holds"] = r.region in slide_modes
+                r.name, r.head.offset, what, u32(base, f.offset), extreme), r.region, patches, expect="play",
+                holds=r.region in slide_modes))
     for i, v in enumerate(out):
         v["id"] = i
     return out
@@ -555,7 +556,7 @@ def run_variant(v, base, pristine, work, failed_dir, last_slide):
     for attempt in range(1, ATTEMPTS + 1):
         log("attempt %d: %s (%s)" % (attempt, v["label"], v["region"]))
         wine_log = os.path.join(work, "wine.log")
-        outcome, detail, platform = run_once(exe, wine_log, last_slide, log, v.get("holds", False))
+        outcome, detail, platform = run_once(exe, wine_log, last_slide, log, v["holds"])
         log("-> %s %s" % (outcome, detail))
         log("wine's output:\n" + open(wine_log, errors="replace").read().rstrip())
         attempts.append((outcome, detail))
