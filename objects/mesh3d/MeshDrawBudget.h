@@ -29,9 +29,9 @@ struct DS_StageView;
 // Faces (triangles) that one object's 3D draws may send in a frame. The largest real scene
 // sends about 100,000: a swarm of 300 butterflies, 320 faces each (a body of 192 and two
 // wings of 32, each wing drawn twice). Under Wine's software renderer a face that fills
-// nothing costs about 18 ns (mesh3d_frame_bench), so the bound is about 8 ms of a frame,
+// nothing costs 12 to 18 ns (mesh3d_frame_bench), so the bound is 5 to 7 ms of a frame,
 // where a damaged mesh of 65,535 faces drawn twice at each of 4,096 instances would take
-// some 9 s.
+// 6 to 10 s.
 constexpr std::uint64_t kMaxMeshFacesPerFrame = 400000;
 
 // The transforms a 3D draw goes through after its frame's world matrix, as the layer sets

@@ -128,8 +128,8 @@ public:
   void SetBatchCount(size_t n);
   size_t BatchCount() const { return m_Batches.size(); }
   // Room for n quads (capped at kMaxQuadsPerBuffer): new, zero-filled buffers only when
-  // the batch holds fewer; the bounds, the areas and the count follow n. A batch index outside the
-  // batches does nothing.
+  // the batch holds fewer; the bounds, the areas and the count follow n. A batch index
+  // outside the batches does nothing.
   void ReserveQuads(size_t batch, size_t n);
   // Locks the whole vertex buffer; false outside the batches, without a buffer, or when
   // the lock yields no pointer.

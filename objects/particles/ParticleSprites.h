@@ -19,10 +19,10 @@ inline DWORD ParticleAlphaByte(float scaled) {
   return DWORD(scaled + 0.5f);
 }
 
-// Writes BuildParticleSprite's vertices, bounds and covered areas for one batch: FromCenter at the
-// particle with width = height = channel 1 x size, colour ParticleColor with alpha factor
-// channel 2 x alphaFactor. A batch that is not locked, or a slot beyond the reserved ones,
-// is ignored.
+// Writes BuildParticleSprite's vertices, bounds and covered areas for one batch:
+// FromCenter at the particle with width = height = channel 1 x size, colour ParticleColor
+// with alpha factor channel 2 x alphaFactor. A batch that is not locked, or a slot beyond
+// the reserved ones, is ignored.
 class ParticleSpriteWriter {
 public:
   ParticleSpriteWriter(DS_ParticlesObj& runtime, size_t batch, const MediaColor& color, float size, float alphaFactor)
